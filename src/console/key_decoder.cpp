@@ -1,0 +1,307 @@
+#include "key_decoder.hpp"
+
+namespace floyd {
+namespace {
+
+constexpr unsigned char escape_byte = 0x1B;
+constexpr unsigned char bell_byte = 0x07;
+constexpr std::uint32_t saturation = 0xFFFFFF;
+
+// The code a key yields, as a signed 8-bit value widened. Backspace is 8 on the home platform
+// whether this terminal sends DEL or ^H for it.
+int character_code(unsigned char byte) {
+    if (byte == 0x7F) {
+        return 8;
+    }
+    return static_cast<int>(static_cast<signed char>(byte));
+}
+
+std::uint8_t utf8_continuations(unsigned char lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        return 1;
+    }
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        return 2;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        return 3;
+    }
+    return 0;
+}
+
+bool is_parameter_byte(unsigned char byte) {
+    return byte >= 0x30 && byte <= 0x3F;
+}
+bool is_intermediate_byte(unsigned char byte) {
+    return byte >= 0x20 && byte <= 0x2F;
+}
+bool is_final_byte(unsigned char byte) {
+    return byte >= 0x40 && byte <= 0x7E;
+}
+
+bool opens_string(unsigned char byte) {
+    return byte == 'P' || byte == ']' || byte == '_' || byte == '^' || byte == 'X';
+}
+
+key_step wait_for_more(bool complete_if_idle) {
+    return {key_outcome::need_more, 0, complete_if_idle, true};
+}
+
+key_step end_with_key(key_decoder& decoder, int result, bool byte_used = true) {
+    decoder = key_decoder{};
+    return {key_outcome::key, result, false, byte_used};
+}
+
+key_step end_without_key(key_decoder& decoder) {
+    decoder = key_decoder{};
+    return {key_outcome::not_a_key, 0, false, true};
+}
+
+void begin_sequence(key_decoder& decoder, key_phase phase) {
+    decoder = key_decoder{};
+    decoder.phase = phase;
+}
+
+void count_byte(key_decoder& decoder) {
+    if (decoder.length < saturation) {
+        ++decoder.length;
+    }
+}
+
+key_step start_character(key_decoder& decoder, unsigned char byte) {
+    if (byte == escape_byte) {
+        begin_sequence(decoder, key_phase::escape);
+        return wait_for_more(true);
+    }
+    const std::uint8_t continuations = utf8_continuations(byte);
+    if (continuations != 0) {
+        begin_sequence(decoder, key_phase::utf8);
+        decoder.lead = byte;
+        decoder.remaining = continuations;
+        return wait_for_more(true);
+    }
+    return end_with_key(decoder, character_code(byte));
+}
+
+key_step after_escape(key_decoder& decoder, unsigned char byte) {
+    if (byte == '[') {
+        begin_sequence(decoder, key_phase::csi);
+        return wait_for_more(true);
+    }
+    if (byte == 'O') {
+        begin_sequence(decoder, key_phase::ss3);
+        return wait_for_more(true);
+    }
+    if (opens_string(byte)) {
+        begin_sequence(decoder, key_phase::text);
+        decoder.lead = byte;
+        return wait_for_more(true);
+    }
+    // Alt plus a key is that key's own code; urxvt sends Alt plus a special key as ESC followed
+    // by the key's own sequence, so a second ESC starts over.
+    return start_character(decoder, byte);
+}
+
+key_step in_utf8(key_decoder& decoder, unsigned char byte) {
+    if (byte < 0x80 || byte > 0xBF) {
+        return end_with_key(decoder, character_code(decoder.lead), false);
+    }
+    if (--decoder.remaining == 0) {
+        return end_with_key(decoder, character_code(decoder.lead));
+    }
+    return wait_for_more(true);
+}
+
+key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
+    const bool plain = decoder.marker == 0 && !decoder.intermediate;
+    if (decoder.marker == '<' && (final_byte == 'M' || final_byte == 'm')) {
+        return end_without_key(decoder); // SGR mouse report
+    }
+    if (plain && decoder.parameters == 0 && (final_byte == 'I' || final_byte == 'O')) {
+        return end_without_key(decoder); // focus in, focus out
+    }
+    if (plain && final_byte == '~' && decoder.parameters == 1 &&
+        (decoder.first_parameter == 200 || decoder.first_parameter == 201)) {
+        return end_without_key(decoder); // bracketed-paste markers
+    }
+    if (plain && final_byte == 'M' && decoder.parameters == 3) {
+        return end_without_key(decoder); // urxvt mouse report
+    }
+    if (plain && final_byte == 'Z') {
+        return end_with_key(decoder, 9); // Shift+Tab is Tab on the home platform
+    }
+    return end_with_key(decoder, 0);
+}
+
+key_step in_csi(key_decoder& decoder, unsigned char byte) {
+    const bool first = decoder.length == 0;
+    count_byte(decoder);
+    if (first && byte == '[') {
+        decoder.phase = key_phase::linux_fkey;
+        return wait_for_more(false);
+    }
+    if (first && byte == 'M') {
+        decoder.phase = key_phase::x10_mouse;
+        decoder.remaining = 3;
+        return wait_for_more(false);
+    }
+    if (is_parameter_byte(byte)) {
+        if (decoder.intermediate) {
+            return end_with_key(decoder, 0, false); // parameters after intermediates: broken
+        }
+        if (first && byte >= '<') {
+            decoder.marker = byte;
+        } else if (byte == ';') {
+            if (decoder.parameters < 0xFF) {
+                ++decoder.parameters;
+            }
+        } else {
+            if (decoder.parameters == 0) {
+                decoder.parameters = 1;
+            }
+            if (decoder.parameters == 1 && byte <= '9' && decoder.first_parameter < saturation) {
+                decoder.first_parameter = decoder.first_parameter * 10 + (byte - '0');
+            }
+        }
+        return wait_for_more(false);
+    }
+    if (is_intermediate_byte(byte)) {
+        // rxvt ends Shift+key with '$' where others put '~': "ESC [ 2 $" is Shift+Insert.
+        if (byte == '$' && decoder.marker == 0 && !decoder.intermediate &&
+            decoder.parameters == 1) {
+            return end_with_key(decoder, 0);
+        }
+        decoder.intermediate = true;
+        return wait_for_more(false);
+    }
+    if (is_final_byte(byte)) {
+        return finish_csi(decoder, byte);
+    }
+    return end_with_key(decoder, 0, false);
+}
+
+// Application keypad keys arrive as SS3 plus a letter; they give the character on the key.
+int ss3_code(unsigned char final_byte) {
+    if (final_byte == 'M' || final_byte == 'I' || (final_byte >= 'j' && final_byte <= 'y')) {
+        return final_byte - 0x40; // M: Enter (13), I: Tab (9), j..y: * + , - . / 0..9
+    }
+    if (final_byte == 'X') {
+        return '=';
+    }
+    return 0;
+}
+
+key_step in_ss3(key_decoder& decoder, unsigned char byte) {
+    const bool first = decoder.length == 0;
+    count_byte(decoder);
+    if (is_parameter_byte(byte)) {
+        return wait_for_more(false);
+    }
+    if (first && byte == ' ') {
+        return end_with_key(decoder, ' ');
+    }
+    if (is_final_byte(byte)) {
+        return end_with_key(decoder, ss3_code(byte));
+    }
+    return end_with_key(decoder, 0, false);
+}
+
+key_step in_text(key_decoder& decoder, unsigned char byte) {
+    count_byte(decoder);
+    if (byte == bell_byte) {
+        return end_without_key(decoder);
+    }
+    if (byte == escape_byte) {
+        decoder.phase = key_phase::text_escape;
+    }
+    return wait_for_more(false);
+}
+
+key_step in_text_escape(key_decoder& decoder, unsigned char byte) {
+    if (byte == '\\') {
+        return end_without_key(decoder);
+    }
+    if (byte != escape_byte) {
+        decoder.phase = key_phase::text;
+    }
+    return wait_for_more(false);
+}
+
+} // namespace
+
+key_step feed_key_byte(key_decoder& decoder, unsigned char byte) {
+    switch (decoder.phase) {
+    case key_phase::idle:
+        return start_character(decoder, byte);
+    case key_phase::escape:
+        return after_escape(decoder, byte);
+    case key_phase::utf8:
+        return in_utf8(decoder, byte);
+    case key_phase::csi:
+        return in_csi(decoder, byte);
+    case key_phase::linux_fkey:
+        if (is_final_byte(byte)) {
+            return end_with_key(decoder, 0);
+        }
+        return end_with_key(decoder, 0, false);
+    case key_phase::x10_mouse:
+        if (--decoder.remaining == 0) {
+            return end_without_key(decoder);
+        }
+        return wait_for_more(false);
+    case key_phase::ss3:
+        return in_ss3(decoder, byte);
+    case key_phase::text:
+        return in_text(decoder, byte);
+    case key_phase::text_escape:
+        return in_text_escape(decoder, byte);
+    }
+    return end_with_key(decoder, 0);
+}
+
+key_step finish_key_on_idle(key_decoder& decoder) {
+    switch (decoder.phase) {
+    case key_phase::idle:
+        return end_without_key(decoder);
+    case key_phase::escape:
+        return end_with_key(decoder, 27);
+    case key_phase::utf8:
+        return end_with_key(decoder, character_code(decoder.lead));
+    case key_phase::csi:
+        // ESC [ and nothing more is Alt+[; a sequence cut short was still a special key.
+        return end_with_key(decoder, decoder.length == 0 ? '[' : 0);
+    case key_phase::ss3:
+        return end_with_key(decoder, decoder.length == 0 ? 'O' : 0);
+    case key_phase::linux_fkey:
+        return end_with_key(decoder, 0);
+    case key_phase::text:
+    case key_phase::text_escape:
+        if (decoder.length == 0) {
+            return end_with_key(decoder, decoder.lead); // Alt+P, Alt+], ...
+        }
+        return end_without_key(decoder);
+    case key_phase::x10_mouse:
+        return end_without_key(decoder);
+    }
+    return end_without_key(decoder);
+}
+
+key_decoding decode_key(const unsigned char* bytes, std::size_t size, bool input_idle) {
+    key_decoder decoder;
+    for (std::size_t at = 0; at < size; ++at) {
+        const key_step step = feed_key_byte(decoder, bytes[at]);
+        if (step.outcome != key_outcome::need_more) {
+            return {step.outcome, step.result, step.byte_used ? at + 1 : at, false};
+        }
+        if (at + 1 == size && !input_idle) {
+            return {key_outcome::need_more, 0, size, step.complete_if_idle};
+        }
+    }
+    if (size == 0) {
+        return {key_outcome::need_more, 0, 0, false};
+    }
+    const key_step step = finish_key_on_idle(decoder);
+    return {step.outcome, step.result, size, false};
+}
+
+} // namespace floyd

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace floyd {
+
+// Turns the bytes a terminal sends into key presses, one byte at a time, so that exactly the
+// bytes of one key are taken and a later key stays queued for whoever reads the terminal next.
+enum class key_phase : std::uint8_t {
+    idle,        // nothing of a key seen yet
+    escape,      // after ESC: a lone Esc, Alt plus a key, or the start of a sequence
+    utf8,        // inside a multi-byte UTF-8 character
+    csi,         // after ESC [
+    linux_fkey,  // after ESC [ [: one more byte names F1..F5
+    x10_mouse,   // after ESC [ M: three raw bytes follow
+    ss3,         // after ESC O
+    text,        // inside a terminal string (DCS, OSC, APC, PM, SOS) up to ST or BEL
+    text_escape, // ESC inside such a string: ST if a backslash follows
+};
+
+struct key_decoder {
+    key_phase phase = key_phase::idle;
+    unsigned char lead = 0;      // the UTF-8 lead byte, or the byte that opened a string
+    std::uint8_t remaining = 0;  // UTF-8 continuation bytes or mouse bytes still to come
+    std::uint32_t length = 0;    // bytes of the sequence after its introducer (saturating)
+    unsigned char marker = 0;    // CSI private marker ('<', '=', '>', '?'), or 0
+    std::uint8_t parameters = 0; // CSI parameters begun (saturating)
+    std::uint32_t first_parameter = 0;
+    bool intermediate = false; // a CSI intermediate byte was seen
+};
+
+enum class key_outcome : std::uint8_t {
+    need_more, // the bytes so far are the start of something longer
+    key,       // a key press ended: `result` holds its code
+    not_a_key, // a terminal report (focus, mouse, paste marker, string) was passed over
+};
+
+struct key_step {
+    key_outcome outcome;
+    int result;
+    // With need_more: the bytes so far already make a key if nothing else arrives (a lone Esc,
+    // a UTF-8 lead from a terminal that is not UTF-8), so the wait for more should be short.
+    bool complete_if_idle;
+    // False when the byte given did not belong to the key that just ended (a broken sequence):
+    // it starts whatever comes next.
+    bool byte_used;
+};
+
+key_step feed_key_byte(key_decoder& decoder, unsigned char byte);
+
+// Nothing more arrived in time: end what was begun.
+key_step finish_key_on_idle(key_decoder& decoder);
+
+struct key_decoding {
+    key_outcome outcome;
+    int result;
+    std::size_t consumed;
+    bool complete_if_idle;
+};
+
+// Decodes from the start of `bytes`: the first key or report found, with the number of bytes it
+// took, or need_more when every byte was taken and the unit is not finished. With `input_idle`
+// a unit still open at the end of the bytes is ended as if the terminal had gone quiet.
+key_decoding decode_key(const unsigned char* bytes, std::size_t size, bool input_idle);
+
+} // namespace floyd
