@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+
+namespace floyd {
+
+// The fields of one Windows console input record that decide the key wait, in plain types so the
+// decision can be tested on any machine.
+enum class console_event_kind : std::uint8_t { key, mouse, window_size, menu, focus, other };
+
+struct console_key_fields {
+    bool key_down;
+    std::uint16_t repeat_count;
+    std::uint16_t virtual_key;
+    std::uint16_t scan_code;
+    char ascii_char; // the character in the console's code page, 0 for none
+    std::uint32_t control_keys;
+};
+
+struct console_verdict {
+    bool ends_wait;
+    std::int32_t result;
+};
+
+// Whether this event ends the key wait, and with which code: a key press yielding a character
+// gives that character as a signed 8-bit value widened; a special key gives 0; releases, other
+// kinds of events and keys that yield nothing by themselves pass.
+console_verdict judge_console_event(console_event_kind kind, const console_key_fields& key);
+
+} // namespace floyd

@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""Runs floyd.exe under Wine on a pseudo-terminal of the test's own.
+
+Wine's console turns what is typed at the terminal into console input events (key presses and
+releases), so the program's real event loop is what reads the key. Usage:
+    wine_console_test.py FLOYD_EXE CASE      (CASE is one of the names in CASES, or "all")
+    wine_console_test.py --list
+"""
+import os
+import pty
+import re
+import select
+import signal
+import sys
+import tempfile
+import termios
+import time
+
+WINE = os.environ.get("FLOYD_WINE", "/usr/lib/wine/wine64")
+PROMPT = "Input a number : "
+STARTUP_SECONDS = 60  # a first run may still be setting up the Wine prefix
+
+
+def triangle(rows, line_end):
+    """The rows written the plain way, one formatted cell at a time."""
+    text, number = [], 1
+    for row in range(rows):
+        cells = ["%4c" % " "] * (rows - row - 1)
+        for _ in range(row + 1):
+            cells.append("%4d" % number)
+            number += 1
+        text.append("".join(cells) + line_end)
+    return "".join(text)
+
+
+class Session:
+    def __init__(self, exe, stdin_path=None, stdout_path=None):
+        self.pid, self.fd = pty.fork()
+        if self.pid == 0:
+            try:
+                if stdin_path:
+                    os.dup2(os.open(stdin_path, os.O_RDONLY), 0)
+                if stdout_path:
+                    os.dup2(os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 1)
+                os.execv(WINE, [WINE, exe])
+            finally:
+                os._exit(127)
+        self.raw = b""
+        self.status = None
+
+    def pump(self, seconds):
+        deadline = time.monotonic() + seconds
+        while True:
+            left = deadline - time.monotonic()
+            ready, _, _ = select.select([self.fd], [], [], max(0.0, min(left, 0.05)))
+            if ready:
+                try:
+                    self.raw += os.read(self.fd, 65536)
+                except OSError:
+                    return
+            if left <= 0:
+                return
+
+    def screen(self):
+        """What the terminal shows, less Wine's cursor and erase sequences and carriage returns."""
+        text = re.sub(rb"\x1b\[[0-9;?]*[A-Za-z]", b"", self.raw)
+        return text.replace(b"\r", b"").decode("latin-1")
+
+    def wait_for(self, text, seconds=STARTUP_SECONDS):
+        deadline = time.monotonic() + seconds
+        while text not in self.screen():
+            if time.monotonic() > deadline or self.ended():
+                raise AssertionError("never saw %r; the screen: %r" % (text, self.screen()))
+            self.pump(0.05)
+
+    def wait_for_console_input(self, seconds=STARTUP_SECONDS):
+        """Until Wine's console has taken over the terminal's input (raw mode); typed earlier,
+        the reply would be echoed and edited by the terminal itself."""
+        deadline = time.monotonic() + seconds
+        while termios.tcgetattr(self.fd)[3] & termios.ICANON:
+            if time.monotonic() > deadline or self.ended():
+                raise AssertionError("the console never took the terminal's input")
+            self.pump(0.05)
+
+    def type(self, data):
+        os.write(self.fd, data)
+
+    def ended(self):
+        if self.status is None:
+            pid, status = os.waitpid(self.pid, os.WNOHANG)
+            if pid == self.pid:
+                self.status = status
+        return self.status is not None
+
+    def exit_status(self, seconds=20):
+        deadline = time.monotonic() + seconds
+        while not self.ended():
+            if time.monotonic() > deadline:
+                os.kill(self.pid, signal.SIGKILL)
+                raise AssertionError("still waiting after %ss; the screen: %r"
+                                     % (seconds, self.screen()))
+            self.pump(0.05)
+        self.pump(0.1)
+        assert os.WIFEXITED(self.status), "ended by a signal: %r" % self.status
+        return os.WEXITSTATUS(self.status)
+
+
+def expect(actual, wanted, what):
+    if actual != wanted:
+        raise AssertionError("%s: got %r, wanted %r" % (what, actual, wanted))
+
+
+def answer_then_press(session, reply, rows, key):
+    session.wait_for("Input a number :")
+    session.wait_for_console_input()
+    session.type(reply)
+    if rows > 0:
+        session.wait_for(triangle(rows, "\n").splitlines()[-1] + "\n", 20)
+    # The key may come before the wait has begun; it must still be the one that ends it.
+    session.pump(0.3)
+    session.type(key)
+
+
+KEYS = {
+    "letter": (b"a", 97),
+    "space": (b" ", 32),
+    "enter": (b"\r", 13),
+    "tab": (b"\t", 9),
+    "backspace": (b"\x7f", 8),
+    "esc": (b"\x1b", 27),
+    "ctrl_a": (b"\x01", 1),
+    "up": (b"\x1b[A", 0),
+    "f1": (b"\x1bOP", 0),
+    "delete": (b"\x1b[3~", 0),
+    # The console's code page under Wine is 437, where e acute is 0x82: -126, exit status 130.
+    "e_acute": ("\u00e9".encode(), 130),
+}
+
+
+def key_case(name):
+    def run(exe):
+        data, status = KEYS[name]
+        session = Session(exe)
+        answer_then_press(session, b"4\r", 4, data)
+        expect(session.exit_status(), status, "exit status for " + name)
+        expect(triangle(4, "\n") in session.screen(), True, "rows on the screen")
+    return run
+
+
+def output_to_file(exe):
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "out.txt")
+        session = Session(exe, stdout_path=path)
+        session.wait_for_console_input()
+        session.type(b"5\r")
+        # Nothing reaches the screen but the echoed reply; wait for the rows in the file.
+        deadline = time.monotonic() + STARTUP_SECONDS
+        wanted = (PROMPT + triangle(5, "\r\n")).encode()
+        while open(path, "rb").read() != wanted and time.monotonic() < deadline:
+            session.pump(0.1)
+        expect(open(path, "rb").read(), wanted, "the file, every line ending in CR LF")
+        session.type(b"q")
+        expect(session.exit_status(), ord("q"), "exit status")
+
+
+def input_from_file(exe):
+    """The reply comes from a file: nothing is echoed, so the first row follows the prompt.
+
+    Wine's console takes its keys from the standard input of the Wine process, so with standard
+    input redirected it has no keyboard at all, where Windows would still read the console. What
+    both share is checked: the rows, then a wait that does not end by itself.
+    """
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "reply.txt")
+        with open(path, "w") as reply:
+            reply.write("3\n")
+        session = Session(exe, stdin_path=path)
+        session.wait_for("Input a number :" + triangle(3, "\n"))
+        session.pump(1.5)
+        expect(session.ended(), False, "ended without a key")
+        os.kill(session.pid, signal.SIGKILL)
+        os.waitpid(session.pid, 0)
+
+
+def no_console(exe):
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "out.txt")
+        pid = os.fork()
+        if pid == 0:
+            os.setsid()  # no controlling terminal, so Wine gives the program no console
+            os.dup2(os.open("/dev/null", os.O_RDONLY), 0)
+            os.dup2(os.open(path, os.O_WRONLY | os.O_CREAT), 1)
+            os.dup2(os.open("/dev/null", os.O_WRONLY), 2)
+            os.execv(WINE, [WINE, exe])
+        _, status = os.waitpid(pid, 0)
+        expect(os.WEXITSTATUS(status), 255, "exit status without a console")
+        expect(open(path, "rb").read(), PROMPT.encode(), "the output")
+
+
+CASES = {"key_" + name: key_case(name) for name in KEYS}
+CASES.update(output_to_file=output_to_file, input_from_file=input_from_file,
+             no_console=no_console)
+
+
+def main():
+    if sys.argv[1:] == ["--list"]:
+        print(";".join(sorted(CASES)))
+        return 0
+    exe, name = sys.argv[1], sys.argv[2]
+    names = sorted(CASES) if name == "all" else [name]
+    failed = 0
+    for case in names:
+        try:
+            CASES[case](exe)
+            print("ok", case)
+        except AssertionError as error:
+            failed += 1
+            print("FAILED", case, ":", error)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
