@@ -11,50 +11,75 @@ namespace {
 constexpr std::size_t cell_width = 4;
 // The last number of the largest triangle, 2147483647 * 2147483648 / 2, has 19 digits.
 constexpr std::size_t widest_cell = 19;
-// Every cell is copied as a fixed-size chunk (cheaper than a copy of variable length) and only
-// `width` bytes of it are kept; the buffers leave room for the overhang.
-constexpr std::size_t cell_copy_size = 24;
+constexpr std::size_t decade = 10;
 constexpr std::size_t block_size = std::size_t{128} * 1024;
 
-// The running number kept as text, so that going to the next number is a digit increment rather
-// than a conversion. The digits end at `text[number_end - 1]` with blanks in front of them.
-struct running_number {
-    static constexpr std::size_t number_end = cell_copy_size;
-    char text[2 * cell_copy_size];
+// The ten cells of one decade (the numbers 10p to 10p + 9), laid out as they are written, so that
+// any run of numbers within a decade is one copy. Going on to the next decade changes only the
+// digits above the last one, and mostly only the tens digit: a few byte stores per ten numbers,
+// instead of a conversion per number.
+struct decade_cells {
+    char cells[decade * widest_cell];
+    std::size_t width;
+    // 10p in decimal, right-aligned at the end of `text` with blanks in front.
+    char text[widest_cell + 1];
     std::size_t digits;
 };
 
-void set_running_number(running_number& number, std::uint64_t value) {
-    std::memset(number.text, ' ', sizeof number.text);
+constexpr std::size_t text_end = widest_cell + 1;
+
+void lay_out_cells(decade_cells& tens) {
+    tens.width = std::max(cell_width, tens.digits);
+    const char* cell_text = tens.text + text_end - tens.width;
+    for (std::size_t unit = 0; unit < decade; ++unit) {
+        char* cell = tens.cells + unit * tens.width;
+        std::memcpy(cell, cell_text, tens.width);
+        cell[tens.width - 1] = static_cast<char>('0' + unit);
+    }
+}
+
+void start_decade(decade_cells& tens, std::uint64_t first_of_decade) {
+    std::memset(tens.text, ' ', sizeof tens.text);
     std::size_t digits = 0;
     do {
-        number.text[running_number::number_end - 1 - digits] = static_cast<char>('0' + value % 10);
-        value /= 10;
+        tens.text[text_end - 1 - digits] = static_cast<char>('0' + first_of_decade % 10);
+        first_of_decade /= 10;
         ++digits;
-    } while (value != 0);
-    number.digits = digits;
+    } while (first_of_decade != 0);
+    tens.digits = digits;
+    lay_out_cells(tens);
 }
 
-void advance_running_number(running_number& number) {
-    char* digit = number.text + running_number::number_end - 1;
-    while (*digit == '9') {
-        *digit = '0';
-        --digit;
+void next_decade(decade_cells& tens) {
+    std::size_t at = text_end - 2; // the tens digit
+    while (tens.text[at] == '9') {
+        tens.text[at] = '0';
+        --at;
     }
-    if (*digit == ' ') {
-        *digit = '1';
-        ++number.digits;
-    } else {
-        ++*digit;
+    if (tens.text[at] == ' ') {
+        // One digit more: every cell is laid out anew (and may widen).
+        tens.text[at] = '1';
+        ++tens.digits;
+        lay_out_cells(tens);
+        return;
     }
-}
-
-std::size_t cell_size(const running_number& number) {
-    return std::max(cell_width, number.digits);
+    ++tens.text[at];
+    // Copy the digits that changed, from `at` up to the tens digit, into every cell.
+    const std::size_t changed = text_end - 1 - at;
+    const std::size_t offset = tens.width - 1 - changed;
+    if (changed == 1) { // nine decades in ten: a plain byte store per cell, no copy call
+        for (std::size_t unit = 0; unit < decade; ++unit) {
+            tens.cells[unit * tens.width + offset] = tens.text[at];
+        }
+        return;
+    }
+    for (std::size_t unit = 0; unit < decade; ++unit) {
+        std::memcpy(tens.cells + unit * tens.width + offset, tens.text + at, changed);
+    }
 }
 
 struct block_output {
-    char bytes[block_size + cell_copy_size];
+    char bytes[block_size];
     std::size_t used;
     block_writer write_block;
     void* context;
@@ -84,25 +109,29 @@ bool write_blank_cells(block_output& out, std::uint64_t cells) {
     return true;
 }
 
-bool write_number_cells(block_output& out, running_number& number, std::uint64_t cells) {
+// Writes `cells` numbers, going on from `unit`, the last digit of the running number.
+bool write_number_cells(block_output& out, decade_cells& tens, std::size_t& unit,
+                        std::uint64_t cells) {
     while (cells != 0) {
-        std::size_t room = (block_size - out.used) / widest_cell;
-        if (room == 0) {
-            if (!flush_block(out)) {
-                return false;
-            }
-            room = block_size / widest_cell;
+        if (block_size - out.used < sizeof tens.cells && !flush_block(out)) {
+            return false;
         }
-        std::uint64_t batch = std::min<std::uint64_t>(cells, room);
-        cells -= batch;
-        char* at = out.bytes + out.used;
-        while (batch-- != 0) {
-            const std::size_t size = cell_size(number);
-            std::memcpy(at, number.text + running_number::number_end - size, cell_copy_size);
-            at += size;
-            advance_running_number(number);
+        const std::size_t run =
+            static_cast<std::size_t>(std::min<std::uint64_t>(cells, decade - unit));
+        if (run == decade) {
+            // The usual case: a whole decade. A copy of fixed size is inlined as a few vector
+            // moves; the bytes past the decade's end are overwritten by what follows.
+            std::memcpy(out.bytes + out.used, tens.cells, sizeof tens.cells);
+        } else {
+            std::memcpy(out.bytes + out.used, tens.cells + unit * tens.width, run * tens.width);
         }
-        out.used = static_cast<std::size_t>(at - out.bytes);
+        out.used += run * tens.width;
+        cells -= run;
+        unit += run;
+        if (unit == decade) {
+            unit = 0;
+            next_decade(tens);
+        }
     }
     return true;
 }
@@ -123,13 +152,16 @@ bool write_triangle(std::int32_t row_count, std::int32_t first_row, block_writer
     out.write_block = write_block;
     out.context = context;
 
-    running_number number{};
     const auto first = static_cast<std::uint64_t>(first_row);
-    set_running_number(number, first * (first + 1) / 2 + 1);
+    const std::uint64_t first_number = first * (first + 1) / 2 + 1;
+    decade_cells tens;
+    start_decade(tens, first_number - first_number % decade);
+    std::size_t unit = static_cast<std::size_t>(first_number % decade);
 
     const auto rows = static_cast<std::uint64_t>(row_count);
     for (std::uint64_t row = first; row < rows; ++row) {
-        if (!write_blank_cells(out, rows - row - 1) || !write_number_cells(out, number, row + 1)) {
+        if (!write_blank_cells(out, rows - row - 1) ||
+            !write_number_cells(out, tens, unit, row + 1)) {
             return false;
         }
         if (out.used == block_size && !flush_block(out)) {

@@ -1,0 +1,27 @@
+// Runs a command and reports its peak resident memory. The figure a child reports includes what
+// the process it was started from had at the time, so the benchmark measures from this small
+// launcher rather than from the script. Usage: floyd_peak_memory COMMAND [ARG...]
+// The peak, in KiB, is the last line on standard error.
+#include <cstdio>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs("usage: floyd_peak_memory COMMAND [ARG...]\n", stderr);
+        return 2;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        execvp(argv[1], argv + 1);
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) {
+        return 1;
+    }
+    std::fprintf(stderr, "%ld\n", usage.ru_maxrss);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
