@@ -31,84 +31,105 @@ reply_scan refuse(reply_reader& reader, std::size_t consumed) {
     return {reply_outcome::ask_again, 0, problem, consumed};
 }
 
-} // namespace
+enum class byte_verdict : std::uint8_t { go_on, number_ended, line_refused };
 
-reply_scan scan_reply(reply_reader& reader, const char* bytes, std::size_t size, bool input_ended) {
-    for (std::size_t at = 0; at < size; ++at) {
-        const char c = bytes[at];
-        reply_problem problem = reply_problem::none;
-        switch (reader.phase) {
-        case reply_phase::before_number:
-            if (c == '+' || c == '-') {
-                reader.negative = c == '-';
-                reader.phase = reply_phase::after_sign;
-            } else if (is_digit(c)) {
-                reader.magnitude = static_cast<std::uint64_t>(c - '0');
-                reader.phase = reply_phase::in_digits;
-            } else if (!is_space(c)) {
-                problem = reply_problem::no_number;
-            }
-            break;
-        case reply_phase::after_sign:
-            if (is_digit(c)) {
-                reader.magnitude = static_cast<std::uint64_t>(c - '0');
-                reader.phase = reply_phase::in_digits;
-            } else {
-                problem = reply_problem::no_number;
-            }
-            break;
-        case reply_phase::in_digits:
-            if (is_digit(c)) {
-                if (reader.magnitude < magnitude_cap) {
-                    reader.magnitude = reader.magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-                }
-            } else if (in_range(reader)) {
-                // The number ends here; the character after it is left unread.
-                const std::int32_t value = value_of(reader);
-                reader = reply_reader{};
-                return {reply_outcome::row_count, value, reply_problem::none, at};
-            } else {
-                problem = reply_problem::out_of_range;
-            }
-            break;
-        case reply_phase::rest_of_line:
-            if (c == '\n') {
-                return refuse(reader, at + 1);
-            }
-            break;
+reply_problem take_byte(reply_reader& reader, char c) {
+    switch (reader.phase) {
+    case reply_phase::before_number:
+        if (c == '+' || c == '-') {
+            reader.negative = c == '-';
+            reader.phase = reply_phase::after_sign;
+        } else if (is_digit(c)) {
+            reader.magnitude = static_cast<std::uint64_t>(c - '0');
+            reader.phase = reply_phase::in_digits;
+        } else if (!is_space(c)) {
+            return reply_problem::no_number;
         }
-        if (problem != reply_problem::none) {
-            // Pass over the rest of the bad reply's line before asking again, unless the
-            // character that gave it away was the line end itself.
-            reader.problem = problem;
-            if (c == '\n') {
-                return refuse(reader, at + 1);
-            }
-            reader.phase = reply_phase::rest_of_line;
+        return reply_problem::none;
+    case reply_phase::after_sign:
+        if (!is_digit(c)) {
+            return reply_problem::no_number;
         }
+        reader.magnitude = static_cast<std::uint64_t>(c - '0');
+        reader.phase = reply_phase::in_digits;
+        return reply_problem::none;
+    case reply_phase::in_digits:
+        if (is_digit(c)) {
+            if (reader.magnitude < magnitude_cap) {
+                reader.magnitude = reader.magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+            }
+            return reply_problem::none;
+        }
+        return in_range(reader) ? reply_problem::none : reply_problem::out_of_range;
+    case reply_phase::rest_of_line:
+        return reply_problem::none;
     }
-    if (!input_ended) {
-        return {reply_outcome::need_more, 0, reply_problem::none, size};
+    return reply_problem::none;
+}
+
+byte_verdict judge_byte(reply_reader& reader, char c) {
+    const bool was_in_digits = reader.phase == reply_phase::in_digits;
+    if (reader.phase == reply_phase::rest_of_line) {
+        return c == '\n' ? byte_verdict::line_refused : byte_verdict::go_on;
     }
+    const reply_problem problem = take_byte(reader, c);
+    if (problem == reply_problem::none) {
+        return was_in_digits && !is_digit(c) ? byte_verdict::number_ended : byte_verdict::go_on;
+    }
+    // Pass over the rest of the bad reply's line before asking again, unless the character that
+    // gave it away was the line end itself.
+    reader.problem = problem;
+    if (c == '\n') {
+        return byte_verdict::line_refused;
+    }
+    reader.phase = reply_phase::rest_of_line;
+    return byte_verdict::go_on;
+}
+
+reply_scan take_number(reply_reader& reader, std::size_t consumed) {
+    const std::int32_t value = value_of(reader);
+    reader = reply_reader{};
+    return {reply_outcome::row_count, value, reply_problem::none, consumed};
+}
+
+reply_scan finish_at_end_of_input(reply_reader& reader, std::size_t consumed) {
     switch (reader.phase) {
     case reply_phase::before_number:
         break;
     case reply_phase::after_sign:
         reader.problem = reply_problem::no_number;
-        return refuse(reader, size);
+        return refuse(reader, consumed);
     case reply_phase::in_digits:
         if (in_range(reader)) {
-            const std::int32_t value = value_of(reader);
-            reader = reply_reader{};
-            return {reply_outcome::row_count, value, reply_problem::none, size};
+            return take_number(reader, consumed);
         }
         reader.problem = reply_problem::out_of_range;
-        return refuse(reader, size);
+        return refuse(reader, consumed);
     case reply_phase::rest_of_line:
-        return refuse(reader, size);
+        return refuse(reader, consumed);
     }
     reader = reply_reader{};
-    return {reply_outcome::end_of_input, 0, reply_problem::none, size};
+    return {reply_outcome::end_of_input, 0, reply_problem::none, consumed};
+}
+
+} // namespace
+
+reply_scan scan_reply(reply_reader& reader, const char* bytes, std::size_t size, bool input_ended) {
+    for (std::size_t at = 0; at < size; ++at) {
+        switch (judge_byte(reader, bytes[at])) {
+        case byte_verdict::go_on:
+            break;
+        case byte_verdict::number_ended:
+            // The character after the number is left unread.
+            return take_number(reader, at);
+        case byte_verdict::line_refused:
+            return refuse(reader, at + 1);
+        }
+    }
+    if (!input_ended) {
+        return {reply_outcome::need_more, 0, reply_problem::none, size};
+    }
+    return finish_at_end_of_input(reader, size);
 }
 
 } // namespace floyd

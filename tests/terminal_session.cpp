@@ -1,10 +1,12 @@
 #include "terminal_session.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <initializer_list>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
@@ -23,10 +25,13 @@ using clock_type = std::chrono::steady_clock;
 }
 
 [[noreturn]] void child_fail(const char* what) {
+    // Only async-signal-safe calls between fork and exec: write, not stdio.
     const char* reason = std::strerror(errno);
-    (void)!write(2, what, std::strlen(what));
-    (void)!write(2, ": ", 2);
-    (void)!write(2, reason, std::strlen(reason));
+    for (const char* part : {what, ": ", reason, "\n"}) {
+        if (write(2, part, std::strlen(part)) < 0) {
+            break;
+        }
+    }
     _exit(127);
 }
 
@@ -42,7 +47,7 @@ void redirect(const std::string& path, int flags, int target) {
 } // namespace
 
 terminal_session::terminal_session(const std::vector<std::string>& command,
-                                   session_options options) {
+                                   const session_options& options) {
     winsize size{};
     size.ws_row = 50;
     size.ws_col = 200;
@@ -53,11 +58,9 @@ terminal_session::terminal_session(const std::vector<std::string>& command,
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
     tcgetattr(slave_, &initial_);
 
-    std::vector<char*> argv;
-    for (const auto& word : command) {
-        argv.push_back(const_cast<char*>(word.c_str()));
-    }
-    argv.push_back(nullptr);
+    std::vector<char*> argv(command.size() + 1, nullptr);
+    std::transform(command.begin(), command.end(), argv.begin(),
+                   [](const std::string& word) { return const_cast<char*>(word.c_str()); });
 
     pid_ = fork();
     if (pid_ < 0) {
@@ -99,7 +102,7 @@ terminal_session::~terminal_session() {
     close(slave_);
 }
 
-void terminal_session::type(std::string_view bytes) {
+void terminal_session::type(std::string_view bytes) const {
     while (!bytes.empty()) {
         const ssize_t written = write(master_, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
@@ -187,7 +190,7 @@ int terminal_session::wait_for_exit(int timeout_ms) {
     return status_;
 }
 
-std::string terminal_session::queued_input() {
+std::string terminal_session::queued_input() const {
     termios peek = mode();
     const termios saved = peek;
     peek.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);

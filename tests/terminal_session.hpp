@@ -19,12 +19,12 @@ struct session_options {
 class terminal_session {
   public:
     explicit terminal_session(const std::vector<std::string>& command,
-                              session_options options = {});
+                              const session_options& options = {});
     ~terminal_session();
     terminal_session(const terminal_session&) = delete;
     terminal_session& operator=(const terminal_session&) = delete;
 
-    void type(std::string_view bytes);
+    void type(std::string_view bytes) const;
     // Everything the program (and the terminal's echo) wrote, line ends as the terminal sent them.
     const std::string& screen();
     bool wait_for_screen(std::string_view text, int timeout_ms = 5000);
@@ -38,7 +38,7 @@ class terminal_session {
     termios mode() const;
     const termios& initial_mode() const { return initial_; }
     // Whatever is left in the terminal's input queue, once the program has ended.
-    std::string queued_input();
+    std::string queued_input() const;
 
   private:
     void drain_output(int timeout_ms);

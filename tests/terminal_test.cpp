@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -37,15 +38,17 @@ struct temporary_file {
         const int fd = mkstemp(name);
         path = name;
         if (fd >= 0) {
-            (void)!write(fd, contents.data(), contents.size());
+            const bool written = write(fd, contents.data(), contents.size()) ==
+                                 static_cast<ssize_t>(contents.size());
             close(fd);
+            EXPECT_TRUE(written) << path;
         }
     }
     ~temporary_file() { std::remove(path.c_str()); }
 };
 
-terminal_session start(session_options options = {}) {
-    return terminal_session({FLOYD_EXECUTABLE}, std::move(options));
+terminal_session start(const session_options& options = {}) {
+    return terminal_session({FLOYD_EXECUTABLE}, options);
 }
 
 // Answers the prompt with `reply`, waits until the key wait has begun, then presses `key`.
@@ -190,10 +193,9 @@ TEST(Terminal, RepliesAreReadLikeADecimalConversion) {
         // The letters after the number are never read, so they cannot end the wait.
         EXPECT_EQ(floyd.wait_for_exit(), 'k');
         const std::string screen = as_lines(floyd.screen());
+        // The terminal echoes each Enter as a line end.
         std::string expected_echo = reply;
-        for (auto& c : expected_echo) {
-            c = c == '\r' ? '\n' : c;
-        }
+        std::replace(expected_echo.begin(), expected_echo.end(), '\r', '\n');
         EXPECT_EQ(screen, prompt + expected_echo + formatted_triangle(rows));
         expect_terminal_put_back(floyd);
     }

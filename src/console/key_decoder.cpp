@@ -133,6 +133,27 @@ key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
     return end_with_key(decoder, 0);
 }
 
+// Keeps what telling the sequences apart needs: the private marker, how many parameters there
+// are, and the value of the first.
+void take_csi_parameter(key_decoder& decoder, unsigned char byte, bool first) {
+    if (first && byte >= '<') {
+        decoder.marker = byte;
+        return;
+    }
+    if (byte == ';') {
+        if (decoder.parameters < 0xFF) {
+            ++decoder.parameters;
+        }
+        return;
+    }
+    if (decoder.parameters == 0) {
+        decoder.parameters = 1;
+    }
+    if (decoder.parameters == 1 && byte <= '9' && decoder.first_parameter < saturation) {
+        decoder.first_parameter = decoder.first_parameter * 10 + (byte - '0');
+    }
+}
+
 key_step in_csi(key_decoder& decoder, unsigned char byte) {
     const bool first = decoder.length == 0;
     count_byte(decoder);
@@ -149,20 +170,7 @@ key_step in_csi(key_decoder& decoder, unsigned char byte) {
         if (decoder.intermediate) {
             return end_with_key(decoder, 0, false); // parameters after intermediates: broken
         }
-        if (first && byte >= '<') {
-            decoder.marker = byte;
-        } else if (byte == ';') {
-            if (decoder.parameters < 0xFF) {
-                ++decoder.parameters;
-            }
-        } else {
-            if (decoder.parameters == 0) {
-                decoder.parameters = 1;
-            }
-            if (decoder.parameters == 1 && byte <= '9' && decoder.first_parameter < saturation) {
-                decoder.first_parameter = decoder.first_parameter * 10 + (byte - '0');
-            }
-        }
+        take_csi_parameter(decoder, byte, first);
         return wait_for_more(false);
     }
     if (is_intermediate_byte(byte)) {
