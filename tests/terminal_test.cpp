@@ -10,6 +10,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -302,3 +304,44 @@ TEST(Terminal, ASignalDuringTheWaitPutsTheModeBackThenEndsTheProgram) {
 }
 
 } // namespace
+
+namespace {
+
+// Bytes a terminal could plausibly send, with escape-sequence material over-represented.
+std::string terminal_garbage(std::mt19937& random) {
+    static const std::string pieces[] = {"\033", "[", "O", "P", "]", "\\", "\x07", ";", "<", "M",
+                                         "1",    "5", "~", "$", "^", "@", "A",    "\xc3",
+                                         "\xa9", "\xe2", "\x80", " ", "\r", "x"};
+    std::uniform_int_distribution<std::size_t> length(1, 48);
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+    std::uniform_int_distribution<int> any_byte(0, 255);
+    std::string bytes;
+    for (std::size_t i = length(random); i > 0; --i) {
+        bytes += i % 5 == 0 ? std::string(1, static_cast<char>(any_byte(random)))
+                            : pieces[pick(random)];
+    }
+    return bytes;
+}
+
+} // namespace
+
+// Whatever arrives during the wait, the program ends normally (never by a crash) and puts the
+// terminal back: after a pause any unfinished sequence is given up, so a plain key always ends
+// the wait if the garbage did not.
+TEST(Terminal, AnythingATerminalSendsEndsCleanly) {
+    std::mt19937 random(20261218);
+    for (int round = 0; round < 12; ++round) {
+        const std::string garbage = terminal_garbage(random);
+        SCOPED_TRACE(testing::PrintToString(garbage));
+        terminal_session floyd = start();
+        answer_then_press(floyd, "1\r", garbage);
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        if (floyd.running()) {
+            floyd.type("q");
+        }
+        const int status = floyd.wait_for_exit();
+        EXPECT_EQ(floyd.end_signal(), 0);
+        EXPECT_NE(status, -1);
+        EXPECT_TRUE(floyd_test::same_mode(floyd.mode(), floyd.initial_mode()));
+    }
+}
