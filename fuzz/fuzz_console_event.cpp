@@ -1,6 +1,6 @@
 // The Windows console event mapping over arbitrary event fields: only key presses end the wait,
 // with a code a byte can give, and a press that carries a character gives exactly that.
-#include "console/console_event.hpp"
+#include "platform/console_event.hpp"
 
 #include <cstdint>
 #include <cstdio>

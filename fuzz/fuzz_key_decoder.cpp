@@ -1,7 +1,7 @@
 // The terminal key decoder over arbitrary byte streams: every unit it ends takes at least one
 // byte and never more than it was given, every code is one a byte can give, and the byte-at-a-time
 // loop of the key wait always moves on.
-#include "console/key_decoder.hpp"
+#include "platform/key_decoder.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,19 +1,17 @@
 // floyd: asks for a row count, prints Floyd's triangle with that many rows, waits for one key at
 // the console and exits with that key's code.
-#include "console/console.hpp"
-#include "output.hpp"
+#include "platform/console.hpp"
+#include "platform/standard_streams.hpp"
+#include "streams.hpp"
 #include "reply.hpp"
 #include "triangle.hpp"
 
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <unistd.h>
 
 namespace {
 
 constexpr char prompt[] = "Input a number : ";
-constexpr int standard_input = 0;
 
 // Standard input is read in blocks: from a terminal one block is one whole line, so the rest of
 // the line after the number is taken off the terminal with it and never mistaken for the key.
@@ -26,19 +24,8 @@ struct input_buffer {
 
 void refill(input_buffer& input) {
     input.start = 0;
-    input.end = 0;
-    for (;;) {
-        const auto got = read(standard_input, input.bytes, sizeof input.bytes);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            input.ended = true; // a read error ends the reply like the end of input does
-            return;
-        }
-        input.end = static_cast<std::size_t>(got);
-        return;
-    }
+    input.end = floyd::read_standard_input_or_end(input.bytes, sizeof input.bytes);
+    input.ended = input.end == 0;
 }
 
 const char* problem_message(floyd::reply_problem problem) {
@@ -78,7 +65,7 @@ std::int32_t ask_row_count() {
 } // namespace
 
 int main() {
-    floyd::prepare_standard_output();
+    floyd::prepare_standard_streams();
     const std::int32_t row_count = ask_row_count();
     floyd::print_triangle(row_count);
     return floyd::wait_for_key();

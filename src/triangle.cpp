@@ -1,6 +1,6 @@
 #include "triangle.hpp"
 
-#include "output.hpp"
+#include "streams.hpp"
 
 #include <algorithm>
 #include <cstring>

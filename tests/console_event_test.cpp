@@ -1,4 +1,4 @@
-#include "console/console_event.hpp"
+#include "platform/console_event.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,87 @@
+// The standard streams on POSIX: plain file descriptors 0, 1 and 2.
+#include "standard_streams.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <unistd.h>
+
+namespace floyd {
+namespace {
+
+int descriptor(standard_stream stream) {
+    return static_cast<int>(stream);
+}
+
+// A stream another program left non-blocking answers EAGAIN instead of waiting; wait here, so that
+// it behaves like the blocking stream the dialogue expects and no byte is lost or skipped.
+bool wait_until_ready(int fd, short events) {
+    pollfd ready{fd, events, 0};
+    for (;;) {
+        const int polled = poll(&ready, 1, -1);
+        if (polled > 0) {
+            return true;
+        }
+        if (polled < 0 && errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+bool would_block() {
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
+} // namespace
+
+void prepare_standard_streams() {
+    // A closed pipe or a file-size limit then shows up as a failed write (EPIPE, EFBIG), which is
+    // reported, and the key wait still decides the exit status. A caller's SIG_IGN stays as it is.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+long read_standard_input(char* bytes, std::size_t capacity) {
+    const int fd = descriptor(standard_stream::input);
+    for (;;) {
+        const ssize_t got = read(fd, bytes, capacity);
+        if (got >= 0) {
+            return static_cast<long>(got);
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (!would_block() || !wait_until_ready(fd, POLLIN)) {
+            return -1;
+        }
+    }
+}
+
+bool write_all(standard_stream stream, const char* bytes, std::size_t size) {
+    const int fd = descriptor(stream);
+    while (size != 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written > 0) {
+            bytes += written;
+            size -= static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written == 0) {
+            errno = EIO;
+            return false;
+        }
+        if (errno == EINTR) {
+            continue;
+        }
+        if (!would_block() || !wait_until_ready(fd, POLLOUT)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool is_terminal(standard_stream stream) {
+    return isatty(descriptor(stream)) != 0;
+}
+
+} // namespace floyd

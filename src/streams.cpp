@@ -1,0 +1,51 @@
+#include "streams.hpp"
+
+#include "platform/standard_streams.hpp"
+
+#include <cerrno>
+#include <cstring>
+
+namespace floyd {
+namespace {
+
+bool output_failed = false;
+
+void report_failure(const char* lead, int error_number) {
+    const char* reason = std::strerror(error_number);
+    write_all(standard_stream::error, lead, std::strlen(lead));
+    report_problem(reason);
+}
+
+} // namespace
+
+std::size_t read_standard_input_or_end(char* bytes, std::size_t capacity) {
+    const long got = read_standard_input(bytes, capacity);
+    if (got >= 0) {
+        return static_cast<std::size_t>(got);
+    }
+    report_failure("floyd: cannot read standard input: ", errno);
+    return 0;
+}
+
+bool write_standard_output(const char* bytes, std::size_t size) {
+    if (output_failed) {
+        return false;
+    }
+    if (write_all(standard_stream::output, bytes, size)) {
+        return true;
+    }
+    output_failed = true;
+    report_failure("floyd: cannot write to standard output: ", errno);
+    return false;
+}
+
+bool standard_output_is_terminal() {
+    return is_terminal(standard_stream::output);
+}
+
+void report_problem(const char* message) {
+    write_all(standard_stream::error, message, std::strlen(message));
+    write_all(standard_stream::error, "\n", 1);
+}
+
+} // namespace floyd
