@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 broken("asked for more without taking every byte");
             }
             // A unit that would be a key if nothing followed must be one when nothing does.
-            if (got.complete_if_idle &&
+            if (got.short_wait &&
                 floyd::decode_key(data, size, true).outcome != floyd::key_outcome::key) {
                 broken("promised a key on a pause and gave none");
             }

@@ -2,8 +2,8 @@
 // the console and exits with that key's code.
 #include "platform/console.hpp"
 #include "platform/standard_streams.hpp"
-#include "streams.hpp"
 #include "reply.hpp"
+#include "streams.hpp"
 #include "triangle.hpp"
 
 #include <cstddef>

@@ -171,16 +171,19 @@ TEST(KeyDecoder, ReportsAreConsumedWholeAndAreNotKeys) {
 
 TEST(KeyDecoder, AskForMoreOnlyWhileAUnitIsOpen) {
     const std::pair<std::string, bool> open_units[] = {
-        // A short wait decides these: each is already a whole key if nothing follows.
+        // A short pause decides these: each is already a whole key if nothing follows at once.
         {"\033", true},
         {"\033\033", true},
-        {"\033[", true},
-        {"\033O", true},
         {"\033]", true},
-        {"\xc3", true},
-        {"\xe2\x82", true},
-        {"\033\xc3", true},
-        // These are clearly inside a sequence.
+        {"\033P", true},
+        {"\033_", true},
+        // These can only be the start of something longer, or a rare key: a slow link must not
+        // split them, so the wait is long.
+        {"\033[", false},
+        {"\033O", false},
+        {"\xc3", false},
+        {"\xe2\x82", false},
+        {"\033\xc3", false},
         {"\033[1", false},
         {"\033[1;5", false},
         {"\033[<0;1", false},
@@ -195,7 +198,7 @@ TEST(KeyDecoder, AskForMoreOnlyWhileAUnitIsOpen) {
         const auto got = decode(bytes, false);
         EXPECT_EQ(got.outcome, key_outcome::need_more) << testing::PrintToString(bytes);
         EXPECT_EQ(got.consumed, bytes.size()) << testing::PrintToString(bytes);
-        EXPECT_EQ(got.complete_if_idle, short_wait) << testing::PrintToString(bytes);
+        EXPECT_EQ(got.short_wait, short_wait) << testing::PrintToString(bytes);
     }
 }
 
@@ -209,21 +212,59 @@ TEST(KeyDecoder, WhenTheTerminalGoesQuietWhatWasBegunEnds) {
         {"\xc3", -61, 1},    // a Latin-1 byte from a terminal that is not UTF-8
         {"\033[1;5", 0, 5},  // a special key cut short is still a special key
         {"\033O2", 0, 3},
+        // A reply arrives in one burst, so a string that pauses before its end was typed: Alt
+        // plus the key that opened it.
+        {"\033]11;rgb", ']', 8},
+        {"\033P1$r\033", 'P', 6},
     };
     expect_keys(keys, true);
-    for (const std::string report : {"\033]11;rgb", "\033[M ", "\033P1$r\033"}) {
-        const auto got = decode(report, true);
-        EXPECT_EQ(got.outcome, key_outcome::not_a_key) << testing::PrintToString(report);
-        EXPECT_EQ(got.consumed, report.size()) << testing::PrintToString(report);
-    }
+    const auto mouse = decode("\033[M ", true);
+    EXPECT_EQ(mouse.outcome, key_outcome::not_a_key);
+    EXPECT_EQ(mouse.consumed, 4U);
 }
 
 TEST(KeyDecoder, ABrokenSequenceEndsBeforeTheByteThatBrokeIt) {
     const key_case cases[] = {
         {"\033[1\033[A", 0, 3}, // the second ESC starts the next unit
-        {"\033[1\x01", 0, 3},   {"\033O\r", 0, 2}, {"\033[[\r", 0, 3}, {"\033[2$1~", 0, 4},
+        {"\033[1\x01", 0, 3},
+        {"\033O\r", 0, 2},
+        {"\033[[\r", 0, 3},
+        {"\033[2$1~", 0, 4},
+        // A control byte cannot be in a terminal string: what began as one was Alt plus a key,
+        // and Enter typed after it is not swallowed.
+        {"\033]\r", ']', 2},
+        {"\033]x\r", ']', 3},
+        {"\033P\x01", 'P', 2},
+        {"\033_ab\t", '_', 4},
+        {"\033^\x7f", '^', 2},
+        {"\033X\x1b[A", 'X', 3},
+        {"\033]ab\033x", ']', 5}, // ESC inside a string must begin ST
     };
     expect_keys(cases, false);
+}
+
+TEST(KeyDecoder, TypedAheadBytesGetBackTheKeyThatSentThem) {
+    struct translation {
+        unsigned char arrived;
+        bool cr_became_nl;
+        bool nl_became_cr;
+        unsigned char sent;
+    };
+    const translation cases[] = {
+        {'\n', true, false, '\r'},  // Enter under ICRNL, the usual cooked mode
+        {'\n', false, false, '\n'}, // no translation: Ctrl+J
+        {'\r', false, false, '\r'},
+        {'\r', true, false, '\r'}, // ICRNL turns no line feed into a carriage return
+        {'\r', false, true, '\n'}, // Ctrl+J under INLCR
+        {'\n', true, true, '\r'},  // both: the two are swapped
+        {'\r', true, true, '\n'},
+        {'a', true, true, 'a'},
+        {0, true, false, 0}, // a typed-ahead Ctrl+D: cannot be told from Ctrl+Space
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(floyd::undo_input_translation(c.arrived, c.cr_became_nl, c.nl_became_cr), c.sent)
+            << int{c.arrived} << c.cr_became_nl << c.nl_became_cr;
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <pty.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -44,10 +45,129 @@ void redirect(const std::string& path, int flags, int target) {
     close(fd);
 }
 
+void make_nonblocking(int fd) {
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+// In the process that becomes the program: its streams, limits and signals as the options ask,
+// then the program itself.
+[[noreturn]] void become_program(const std::vector<char*>& argv, const session_options& options,
+                                 int slave, int output_pipe) {
+    if (options.no_terminal) {
+        redirect("/dev/null", O_RDONLY, 0);
+        redirect(options.stdout_file.empty() ? "/dev/null" : options.stdout_file,
+                 O_WRONLY | O_CREAT | O_TRUNC, 1);
+        redirect("/dev/null", O_WRONLY, 2);
+    } else {
+        if (options.nonblocking_terminal) {
+            make_nonblocking(slave);
+        }
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        if (!options.stdin_file.empty()) {
+            redirect(options.stdin_file, O_RDONLY, 0);
+        }
+        if (!options.stdout_file.empty()) {
+            redirect(options.stdout_file, O_WRONLY | O_CREAT | O_TRUNC, 1);
+        }
+    }
+    if (output_pipe >= 0) {
+        dup2(output_pipe, 1);
+        make_nonblocking(1);
+    }
+    if (options.close_stdin) {
+        close(0);
+    }
+    const rlimit no_core{0, 0}; // the deadly-signal tests must not litter the disk with cores
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (options.file_size_limit >= 0) {
+        const auto limit = static_cast<rlim_t>(options.file_size_limit);
+        const rlimit file_size{limit, limit};
+        setrlimit(RLIMIT_FSIZE, &file_size);
+    }
+    for (const int number : {SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGXFSZ}) {
+        signal(number, SIG_DFL);
+    }
+    for (const int number : options.ignored_signals) {
+        signal(number, SIG_IGN);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execv(argv[0], argv.data());
+    child_fail(argv[0]);
+}
+
+void write_fully(int fd, const void* bytes, std::size_t size) {
+    if (write(fd, bytes, size) != static_cast<ssize_t>(size)) {
+        _exit(126);
+    }
+}
+
+// A shell of the least kind: it leads the terminal's session, runs the program as a job in a
+// process group of its own, reports every change of the job's state (stopped, continued, ended)
+// and on command makes it the foreground job and continues it.
+[[noreturn]] void run_job_shell(const std::vector<char*>& argv, const session_options& options,
+                                int slave, int output_pipe, int reports, int commands) {
+    signal(SIGTTOU, SIG_IGN); // handing the terminal to a job is done from the background
+    const pid_t job = fork();
+    if (job < 0) {
+        child_fail("fork");
+    }
+    if (job == 0) {
+        setpgid(0, 0);
+        if (!options.background) {
+            tcsetpgrp(slave, getpid());
+        }
+        become_program(argv, options, slave, output_pipe);
+    }
+    setpgid(job, job);
+    if (!options.background) {
+        tcsetpgrp(slave, job);
+    }
+    if (output_pipe >= 0) {
+        close(output_pipe);
+    }
+    write_fully(reports, &job, sizeof job);
+    for (;;) {
+        pollfd command{commands, POLLIN, 0};
+        if (poll(&command, 1, 5) > 0) {
+            char what = 0;
+            if (read(commands, &what, 1) != 1) {
+                kill(job, SIGKILL); // the test has gone
+                _exit(0);
+            }
+            if (what == 'f') {
+                tcsetpgrp(slave, job);
+                kill(-job, SIGCONT);
+            } else {
+                tcsetpgrp(slave, getpgrp());
+            }
+        }
+        int status = 0;
+        if (waitpid(job, &status, WNOHANG | WUNTRACED | WCONTINUED) == job) {
+            write_fully(reports, &status, sizeof status);
+            if (WIFEXITED(status) || WIFSIGNALED(status)) {
+                _exit(0);
+            }
+        }
+    }
+}
+
+void make_pipe(int (&ends)[2]) {
+    if (pipe(ends) != 0) {
+        fail("pipe");
+    }
+    fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(ends[1], F_SETFD, FD_CLOEXEC);
+}
+
 } // namespace
 
 terminal_session::terminal_session(const std::vector<std::string>& command,
-                                   const session_options& options) {
+                                   const session_options& options)
+    : job_control_(options.job_control) {
     winsize size{};
     size.ws_row = 50;
     size.ws_col = 200;
@@ -62,44 +182,115 @@ terminal_session::terminal_session(const std::vector<std::string>& command,
     std::transform(command.begin(), command.end(), argv.begin(),
                    [](const std::string& word) { return const_cast<char*>(word.c_str()); });
 
+    int output[2] = {-1, -1};
+    if (options.nonblocking_output_pipe) {
+        make_pipe(output);
+    }
+    int reports[2] = {-1, -1};
+    int commands[2] = {-1, -1};
+    if (job_control_) {
+        make_pipe(reports);
+        make_pipe(commands);
+    }
+
     pid_ = fork();
     if (pid_ < 0) {
         fail("fork");
     }
     if (pid_ == 0) {
         setsid();
-        if (options.no_terminal) {
-            redirect("/dev/null", O_RDONLY, 0);
-            redirect(options.stdout_file.empty() ? "/dev/null" : options.stdout_file,
-                     O_WRONLY | O_CREAT | O_TRUNC, 1);
-            redirect("/dev/null", O_WRONLY, 2);
-        } else {
-            if (ioctl(slave_, TIOCSCTTY, 0) != 0) {
-                child_fail("TIOCSCTTY");
-            }
-            dup2(slave_, 0);
-            dup2(slave_, 1);
-            dup2(slave_, 2);
-            if (!options.stdin_file.empty()) {
-                redirect(options.stdin_file, O_RDONLY, 0);
-            }
-            if (!options.stdout_file.empty()) {
-                redirect(options.stdout_file, O_WRONLY | O_CREAT | O_TRUNC, 1);
-            }
+        if (!options.no_terminal && ioctl(slave_, TIOCSCTTY, 0) != 0) {
+            child_fail("TIOCSCTTY");
         }
-        signal(SIGPIPE, SIG_DFL);
-        execv(argv[0], argv.data());
-        child_fail(argv[0]);
+        if (job_control_) {
+            run_job_shell(argv, options, slave_, output[1], reports[1], commands[0]);
+        }
+        become_program(argv, options, slave_, output[1]);
+    }
+    output_pipe_ = output[0];
+    for (const int unused : {output[1], reports[1], commands[0]}) {
+        if (unused >= 0) {
+            close(unused);
+        }
+    }
+    if (job_control_) {
+        job_reports_ = reports[0];
+        job_commands_ = commands[1];
+        if (read(job_reports_, &job_, sizeof job_) != static_cast<ssize_t>(sizeof job_)) {
+            fail("the job shell's first report");
+        }
     }
 }
 
 terminal_session::~terminal_session() {
     if (!ended_ && pid_ > 0) {
+        if (job_control_) {
+            kill(job_, SIGKILL);
+        }
         kill(pid_, SIGKILL);
+    }
+    if (pid_ > 0 && (!ended_ || job_control_)) {
         waitpid(pid_, nullptr, 0);
     }
-    close(master_);
-    close(slave_);
+    for (const int fd : {master_, slave_, output_pipe_, job_reports_, job_commands_}) {
+        if (fd >= 0) {
+            close(fd);
+        }
+    }
+}
+
+void terminal_session::note_job_status(int status) {
+    if (WIFSTOPPED(status)) {
+        stop_signal_ = WSTOPSIG(status);
+        ++stops_;
+    } else if (!WIFCONTINUED(status)) {
+        ended_ = true;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        signal_ = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    }
+}
+
+void terminal_session::read_job_reports(int timeout_ms) {
+    pollfd ready{job_reports_, POLLIN, 0};
+    while (!ended_ && poll(&ready, 1, timeout_ms) > 0) {
+        int status = 0;
+        if (read(job_reports_, &status, sizeof status) != static_cast<ssize_t>(sizeof status)) {
+            return;
+        }
+        note_job_status(status);
+        timeout_ms = 0;
+    }
+}
+
+bool terminal_session::wait_for_stop(int& stop_signal, int timeout_ms) {
+    const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
+    while (running() && stops_ == stops_returned_) {
+        drain_output(0);
+        read_job_reports(5);
+        if (clock_type::now() > deadline) {
+            return false;
+        }
+    }
+    if (stops_ == stops_returned_) {
+        return false;
+    }
+    stops_returned_ = stops_;
+    stop_signal = stop_signal_;
+    return true;
+}
+
+void terminal_session::command_job_shell(char command) const {
+    if (write(job_commands_, &command, 1) != 1) {
+        fail("command to the job shell");
+    }
+}
+
+void terminal_session::bring_to_foreground() const {
+    command_job_shell('f');
+}
+
+void terminal_session::take_terminal_back() const {
+    command_job_shell('b');
 }
 
 void terminal_session::type(std::string_view bytes) const {
@@ -152,6 +343,12 @@ termios terminal_session::mode() const {
     return now;
 }
 
+void terminal_session::set_mode(const termios& mode) const {
+    if (tcsetattr(slave_, TCSANOW, &mode) != 0) {
+        fail("tcsetattr");
+    }
+}
+
 bool terminal_session::wait_for_key_wait(int timeout_ms) {
     const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
     while ((mode().c_lflag & ICANON) != 0) {
@@ -165,8 +362,11 @@ bool terminal_session::wait_for_key_wait(int timeout_ms) {
 }
 
 bool terminal_session::running() {
-    if (ended_) {
-        return false;
+    if (job_control_) {
+        read_job_reports(0);
+    }
+    if (ended_ || job_control_) {
+        return !ended_;
     }
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
@@ -200,7 +400,9 @@ std::string terminal_session::queued_input() const {
     std::string left;
     char chunk[256];
     ssize_t got = 0;
-    while ((got = read(slave_, chunk, sizeof chunk)) > 0) {
+    pollfd ready{slave_, POLLIN, 0};
+    // Polled first: a program still running may hold the terminal in a mode where read blocks.
+    while (poll(&ready, 1, 0) > 0 && (got = read(slave_, chunk, sizeof chunk)) > 0) {
         left.append(chunk, static_cast<std::size_t>(got));
     }
     tcsetattr(slave_, TCSANOW, &saved);

@@ -12,6 +12,19 @@ struct session_options {
     std::string stdin_file;   // when set, standard input is read from this file
     std::string stdout_file;  // when set, standard output goes to this file
     bool no_terminal = false; // no controlling terminal at all; standard input is empty
+    bool close_stdin = false; // the program starts with standard input closed
+    // The terminal's open file (standard input, output and error) is left non-blocking, as a
+    // program that crashed may leave it.
+    bool nonblocking_terminal = false;
+    // Standard output is a non-blocking pipe, read by the test (output_pipe()).
+    bool nonblocking_output_pipe = false;
+    long file_size_limit = -1;        // bytes; the shell's `ulimit -f`
+    std::vector<int> ignored_signals; // ignored by the caller, as nohup ignores SIGHUP
+    // Run as a job of a small shell that leads the terminal's session, so that the program is in
+    // a process group that job control stops (one that leads its own session is orphaned, and the
+    // kernel discards stop signals sent to it). `background` starts it as a background job.
+    bool job_control = false;
+    bool background = false;
 };
 
 // A program started on a pseudo-terminal of its own, as its controlling terminal: the test types
@@ -34,16 +47,38 @@ class terminal_session {
     // The exit status, or -1 when the program ended by a signal or had not ended in time.
     int wait_for_exit(int timeout_ms = 5000);
     int end_signal() const { return signal_; }
-    pid_t pid() const { return pid_; }
+    // The program's own process.
+    pid_t pid() const { return job_control_ ? job_ : pid_; }
+    // With job control: true once the program has stopped (again, after the stop this last
+    // returned), with the signal that stopped it.
+    bool wait_for_stop(int& stop_signal, int timeout_ms = 5000);
+    // With job control, as a shell does: `fg` makes the program the foreground job and continues
+    // it; a shell takes the terminal back for itself when its foreground job stops.
+    void bring_to_foreground() const;
+    void take_terminal_back() const;
+    int output_pipe() const { return output_pipe_; }
     termios mode() const;
+    // Sets the terminal's mode, as a shell does when it takes the terminal back.
+    void set_mode(const termios& mode) const;
     const termios& initial_mode() const { return initial_; }
     // Whatever is left in the terminal's input queue, once the program has ended.
     std::string queued_input() const;
 
   private:
     void drain_output(int timeout_ms);
+    void read_job_reports(int timeout_ms);
+    void command_job_shell(char command) const;
+    void note_job_status(int status);
 
     pid_t pid_ = -1;
+    bool job_control_ = false;
+    pid_t job_ = -1;
+    int job_reports_ = -1;  // from the shell: the job's pid, then each status change
+    int job_commands_ = -1; // to the shell
+    int stop_signal_ = 0;   // of the latest stop
+    int stops_ = 0;
+    int stops_returned_ = 0;
+    int output_pipe_ = -1;
     int master_ = -1;
     int slave_ = -1;
     termios initial_{};

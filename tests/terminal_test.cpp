@@ -309,16 +309,16 @@ namespace {
 
 // Bytes a terminal could plausibly send, with escape-sequence material over-represented.
 std::string terminal_garbage(std::mt19937& random) {
-    static const std::string pieces[] = {"\033", "[", "O", "P", "]", "\\", "\x07", ";", "<", "M",
-                                         "1",    "5", "~", "$", "^", "@", "A",    "\xc3",
-                                         "\xa9", "\xe2", "\x80", " ", "\r", "x"};
+    static const std::string pieces[] = {"\033", "[",    "O",    "P",    "]",    "\\", "\x07", ";",
+                                         "<",    "M",    "1",    "5",    "~",    "$",  "^",    "@",
+                                         "A",    "\xc3", "\xa9", "\xe2", "\x80", " ",  "\r",   "x"};
     std::uniform_int_distribution<std::size_t> length(1, 48);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> any_byte(0, 255);
     std::string bytes;
     for (std::size_t i = length(random); i > 0; --i) {
-        bytes += i % 5 == 0 ? std::string(1, static_cast<char>(any_byte(random)))
-                            : pieces[pick(random)];
+        bytes +=
+            i % 5 == 0 ? std::string(1, static_cast<char>(any_byte(random))) : pieces[pick(random)];
     }
     return bytes;
 }

@@ -43,8 +43,8 @@ bool opens_string(unsigned char byte) {
     return byte == 'P' || byte == ']' || byte == '_' || byte == '^' || byte == 'X';
 }
 
-key_step wait_for_more(bool complete_if_idle) {
-    return {key_outcome::need_more, 0, complete_if_idle, true};
+key_step wait_for_more(bool short_wait) {
+    return {key_outcome::need_more, 0, short_wait, true};
 }
 
 key_step end_with_key(key_decoder& decoder, int result, bool byte_used = true) {
@@ -78,7 +78,7 @@ key_step start_character(key_decoder& decoder, unsigned char byte) {
         begin_sequence(decoder, key_phase::utf8);
         decoder.lead = byte;
         decoder.remaining = continuations;
-        return wait_for_more(true);
+        return wait_for_more(false);
     }
     return end_with_key(decoder, character_code(byte));
 }
@@ -86,13 +86,16 @@ key_step start_character(key_decoder& decoder, unsigned char byte) {
 key_step after_escape(key_decoder& decoder, unsigned char byte) {
     if (byte == '[') {
         begin_sequence(decoder, key_phase::csi);
-        return wait_for_more(true);
+        return wait_for_more(false);
     }
     if (byte == 'O') {
         begin_sequence(decoder, key_phase::ss3);
-        return wait_for_more(true);
+        return wait_for_more(false);
     }
     if (opens_string(byte)) {
+        // Alt plus this key, or the start of a late reply to some other program's query. floyd
+        // asks the terminal nothing, and a reply comes in one burst, so only a byte that follows
+        // at once can begin one.
         begin_sequence(decoder, key_phase::text);
         decoder.lead = byte;
         return wait_for_more(true);
@@ -109,7 +112,7 @@ key_step in_utf8(key_decoder& decoder, unsigned char byte) {
     if (--decoder.remaining == 0) {
         return end_with_key(decoder, character_code(decoder.lead));
     }
-    return wait_for_more(true);
+    return wait_for_more(false);
 }
 
 key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
@@ -214,7 +217,21 @@ key_step in_ss3(key_decoder& decoder, unsigned char byte) {
     return end_with_key(decoder, 0, false);
 }
 
+// A terminal's reply string is text: printable ASCII, or bytes of UTF-8 in a window title.
+bool fits_in_string(unsigned char byte) {
+    return (byte >= 0x20 && byte != 0x7F) || byte == escape_byte || byte == bell_byte;
+}
+
+// What looked like a string was not one: it was Alt plus the key that opened it, and the byte
+// that showed it starts whatever comes next.
+key_step not_a_string(key_decoder& decoder) {
+    return end_with_key(decoder, decoder.lead, false);
+}
+
 key_step in_text(key_decoder& decoder, unsigned char byte) {
+    if (!fits_in_string(byte)) {
+        return not_a_string(decoder);
+    }
     count_byte(decoder);
     if (byte == bell_byte) {
         return end_without_key(decoder);
@@ -229,10 +246,7 @@ key_step in_text_escape(key_decoder& decoder, unsigned char byte) {
     if (byte == '\\') {
         return end_without_key(decoder);
     }
-    if (byte != escape_byte) {
-        decoder.phase = key_phase::text;
-    }
-    return wait_for_more(false);
+    return not_a_string(decoder);
 }
 
 } // namespace
@@ -267,6 +281,16 @@ key_step feed_key_byte(key_decoder& decoder, unsigned char byte) {
     return end_with_key(decoder, 0);
 }
 
+unsigned char undo_input_translation(unsigned char byte, bool cr_became_nl, bool nl_became_cr) {
+    if (byte == '\n' && cr_became_nl) {
+        return '\r';
+    }
+    if (byte == '\r' && nl_became_cr) {
+        return '\n';
+    }
+    return byte;
+}
+
 key_step finish_key_on_idle(key_decoder& decoder) {
     switch (decoder.phase) {
     case key_phase::idle:
@@ -284,10 +308,9 @@ key_step finish_key_on_idle(key_decoder& decoder) {
         return end_with_key(decoder, 0);
     case key_phase::text:
     case key_phase::text_escape:
-        if (decoder.length == 0) {
-            return end_with_key(decoder, decoder.lead); // Alt+P, Alt+], ...
-        }
-        return end_without_key(decoder);
+        // A reply never pauses before its end: this was Alt+P, Alt+], ... and what was typed
+        // after it at once.
+        return end_with_key(decoder, decoder.lead);
     case key_phase::x10_mouse:
         return end_without_key(decoder);
     }
@@ -302,7 +325,7 @@ key_decoding decode_key(const unsigned char* bytes, std::size_t size, bool input
             return {step.outcome, step.result, step.byte_used ? at + 1 : at, false};
         }
         if (at + 1 == size && !input_idle) {
-            return {key_outcome::need_more, 0, size, step.complete_if_idle};
+            return {key_outcome::need_more, 0, size, step.short_wait};
         }
     }
     if (size == 0) {

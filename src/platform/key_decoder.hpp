@@ -15,8 +15,8 @@ enum class key_phase : std::uint8_t {
     linux_fkey,  // after ESC [ [: one more byte names F1..F5
     x10_mouse,   // after ESC [ M: three raw bytes follow
     ss3,         // after ESC O
-    text,        // inside a terminal string (DCS, OSC, APC, PM, SOS) up to ST or BEL
-    text_escape, // ESC inside such a string: ST if a backslash follows
+    text,        // inside what may be a terminal string (DCS, OSC, APC, PM, SOS) up to ST or BEL
+    text_escape, // ESC inside such a string: ST only if a backslash follows
 };
 
 struct key_decoder {
@@ -39,15 +39,24 @@ enum class key_outcome : std::uint8_t {
 struct key_step {
     key_outcome outcome;
     int result;
-    // With need_more: the bytes so far already make a key if nothing else arrives (a lone Esc,
-    // a UTF-8 lead from a terminal that is not UTF-8), so the wait for more should be short.
-    bool complete_if_idle;
+    // With need_more: how long to wait for the next byte. A terminal writes what one key sends in
+    // one go, so after a lone ESC, or ESC and a key that can open a terminal string, a short
+    // pause already means a key (Esc, Alt plus that key). Anywhere else the bytes so far can only
+    // be the start of something longer or a rarely typed key (Alt+[, Alt+O, a Latin-1 byte), and
+    // a slow link must not split the unit, so the wait is long.
+    bool short_wait;
     // False when the byte given did not belong to the key that just ended (a broken sequence):
     // it starts whatever comes next.
     bool byte_used;
 };
 
 key_step feed_key_byte(key_decoder& decoder, unsigned char byte);
+
+// A key typed before raw mode took effect went through the terminal's cooked-mode input
+// translation: with ICRNL, Enter's carriage return arrived as a line feed; with INLCR, a line
+// feed as a carriage return. Gives back the byte the key sent. A line feed under ICRNL alone
+// could also have been Ctrl+J; Enter is by far the likelier key.
+unsigned char undo_input_translation(unsigned char byte, bool cr_became_nl, bool nl_became_cr);
 
 // Nothing more arrived in time: end what was begun.
 key_step finish_key_on_idle(key_decoder& decoder);
@@ -56,7 +65,7 @@ struct key_decoding {
     key_outcome outcome;
     int result;
     std::size_t consumed;
-    bool complete_if_idle;
+    bool short_wait;
 };
 
 // Decodes from the start of `bytes`: the first key or report found, with the number of bytes it

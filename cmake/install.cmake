@@ -1,0 +1,76 @@
+# Where floyd installs, and the packages CPack makes from that.
+#
+# Components keep each package to the layout its platform expects: `cmake --install` puts the
+# program, the manual page and the documents (README, LICENSE) in the usual places; the Debian
+# package takes the program, the manual page compressed and Debian's own documents instead.
+set(floyd_maintainer "The floyd authors <floyd@example.org>")
+
+if(WIN32)
+    # A Windows program's folder: everything at its top.
+    install(TARGETS floyd RUNTIME DESTINATION . COMPONENT program)
+    install(FILES README.md DESTINATION . COMPONENT documents)
+    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT documents)
+    set(CPACK_PACKAGE_FILE_NAME "floyd-${PROJECT_VERSION}-win64")
+    set(CPACK_GENERATOR ZIP)
+else()
+    include(GNUInstallDirs)
+    install(TARGETS floyd RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT program)
+    install(FILES man/floyd.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT manual)
+    install(FILES README.md LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT documents)
+
+    # Debian's forms of the same, made only for the package: compressed without a timestamp, so
+    # the same sources give the same package.
+    find_program(FLOYD_GZIP gzip)
+    set(floyd_debian ${CMAKE_CURRENT_BINARY_DIR}/debian)
+    set(FLOYD_MAINTAINER "${floyd_maintainer}")
+    configure_file(packaging/changelog.in ${floyd_debian}/changelog @ONLY)
+    if(FLOYD_GZIP)
+        add_custom_command(
+            OUTPUT ${floyd_debian}/floyd.1.gz ${floyd_debian}/changelog.gz
+            COMMAND ${FLOYD_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/floyd.1 > floyd.1.gz
+            COMMAND ${FLOYD_GZIP} -9 -n -c changelog > changelog.gz
+            DEPENDS man/floyd.1 ${floyd_debian}/changelog
+            WORKING_DIRECTORY ${floyd_debian}
+            VERBATIM)
+        add_custom_target(floyd_debian_documents ALL
+            DEPENDS ${floyd_debian}/floyd.1.gz ${floyd_debian}/changelog.gz)
+        install(FILES ${floyd_debian}/floyd.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+                COMPONENT manual_gzipped EXCLUDE_FROM_ALL)
+        install(FILES README.md packaging/copyright ${floyd_debian}/changelog.gz
+                DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian_documents EXCLUDE_FROM_ALL)
+    endif()
+
+    set(CPACK_PACKAGE_FILE_NAME
+        "floyd-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
+    set(CPACK_GENERATOR DEB TGZ)
+endif()
+
+set(CPACK_PACKAGE_NAME floyd)
+set(CPACK_PACKAGE_VENDOR "the floyd authors")
+set(CPACK_PACKAGE_CONTACT "${floyd_maintainer}")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/packages)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack_config.cmake)
+set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_VERBATIM_VARIABLES ON)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${floyd_maintainer}")
+# The summary above is the synopsis; this is the extended description below it.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "floyd asks for a whole number, prints Floyd's triangle with that many rows
+(1, 2, 3, ... row after row, each row one number longer than the one before),
+right-aligned in cells four columns wide, then waits for one key press at the
+terminal and exits with that key's code as its exit status.
+.
+The key is read from the controlling terminal in raw mode, whatever standard
+input and output are, and the terminal's mode is put back on every way out,
+including stop requests and signals.")
+
+include(CPack)
