@@ -29,7 +29,7 @@ using floyd_test::terminal_session;
 const std::string prompt = "Input a number : ";
 
 terminal_session start(const session_options& options = {}) {
-    return terminal_session({FLOYD_EXECUTABLE}, options);
+    return terminal_session({floyd_test::program_under_test()}, options);
 }
 
 session_options as_a_job() {

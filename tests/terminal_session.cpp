@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
@@ -407,6 +408,11 @@ std::string terminal_session::queued_input() const {
     }
     tcsetattr(slave_, TCSANOW, &saved);
     return left;
+}
+
+std::string program_under_test() {
+    const char* chosen = std::getenv("FLOYD_UNDER_TEST");
+    return chosen != nullptr && *chosen != '\0' ? chosen : FLOYD_EXECUTABLE;
 }
 
 bool same_mode(const termios& a, const termios& b) {

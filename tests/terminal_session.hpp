@@ -88,6 +88,10 @@ class terminal_session {
     int signal_ = 0;
 };
 
+// The program the tests run: the build's own, or FLOYD_UNDER_TEST when set (the binary unpacked
+// from a package, so that what ships is what was tested).
+std::string program_under_test();
+
 bool same_mode(const termios& a, const termios& b);
 
 // The screen with the terminal's CR LF line ends turned back into LF.

@@ -50,7 +50,7 @@ struct temporary_file {
 };
 
 terminal_session start(const session_options& options = {}) {
-    return terminal_session({FLOYD_EXECUTABLE}, options);
+    return terminal_session({floyd_test::program_under_test()}, options);
 }
 
 // Answers the prompt with `reply`, waits until the key wait has begun, then presses `key`.

@@ -10,10 +10,9 @@
 namespace floyd {
 namespace {
 
-// <fcntl.h> spells this constant in both runtimes; its value is fixed by the runtime's ABI.
-#ifndef _O_TEXT
-#define _O_TEXT 0x4000
-#endif
+// _O_TEXT, which both runtimes define in <fcntl.h>; its value is fixed by the runtime's ABI, and
+// that header is one the Microsoft runtime shares with POSIX only in name.
+constexpr int text_mode = 0x4000;
 
 int descriptor(standard_stream stream) {
     return static_cast<int>(stream);
@@ -25,7 +24,7 @@ void prepare_standard_streams() {
     // Windows has no signal for a closed pipe: a failed write is already an error return.
     for (const standard_stream stream :
          {standard_stream::input, standard_stream::output, standard_stream::error}) {
-        _setmode(descriptor(stream), _O_TEXT);
+        _setmode(descriptor(stream), text_mode);
     }
 }
 

@@ -166,7 +166,9 @@ extern "C" void put_back_then_stop(int /*signal_number*/) {
     sigset_t only_tstp;
     sigemptyset(&only_tstp);
     sigaddset(&only_tstp, SIGTSTP);
-    raise(SIGTSTP);
+    raise(SIGTSTP); // held off in this handler: it becomes pending
+    // cppcheck takes raise() for a call that never returns; a stop signal's raise() does.
+    // cppcheck-suppress unreachableCode
     sigprocmask(SIG_UNBLOCK, &only_tstp, nullptr); // stops here, until continued
     sigprocmask(SIG_BLOCK, &only_tstp, nullptr);
     sigaction(SIGTSTP, &this_handler, nullptr);
