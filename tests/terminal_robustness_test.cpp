@@ -218,7 +218,6 @@ TEST(JobControl, ContinuedInTheBackgroundASignalStillEndsIt) {
     int stopped_by = 0;
     ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
     floyd.take_terminal_back();
-    pause_ms(20);
     ASSERT_EQ(kill(floyd.pid(), SIGCONT), 0); // `bg`
     ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
     EXPECT_EQ(stopped_by, SIGTTOU);

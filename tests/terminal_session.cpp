@@ -106,6 +106,9 @@ void write_fully(int fd, const void* bytes, std::size_t size) {
     }
 }
 
+// Reported by the job shell once it has carried out a command; no wait status has this value.
+constexpr int command_done = -1;
+
 // A shell of the least kind: it leads the terminal's session, runs the program as a job in a
 // process group of its own, reports every change of the job's state (stopped, continued, ended)
 // and on command makes it the foreground job and continues it.
@@ -145,6 +148,7 @@ void write_fully(int fd, const void* bytes, std::size_t size) {
             } else {
                 tcsetpgrp(slave, getpgrp());
             }
+            write_fully(reports, &command_done, sizeof command_done);
         }
         int status = 0;
         if (waitpid(job, &status, WNOHANG | WUNTRACED | WCONTINUED) == job) {
@@ -241,7 +245,9 @@ terminal_session::~terminal_session() {
 }
 
 void terminal_session::note_job_status(int status) {
-    if (WIFSTOPPED(status)) {
+    if (status == command_done) {
+        ++commands_done_;
+    } else if (WIFSTOPPED(status)) {
         stop_signal_ = WSTOPSIG(status);
         ++stops_;
     } else if (!WIFCONTINUED(status)) {
@@ -280,17 +286,24 @@ bool terminal_session::wait_for_stop(int& stop_signal, int timeout_ms) {
     return true;
 }
 
-void terminal_session::command_job_shell(char command) const {
+// Returns once the shell has carried the command out, so that what the test does next happens
+// after it.
+void terminal_session::command_job_shell(char command) {
+    const int done_before = commands_done_;
     if (write(job_commands_, &command, 1) != 1) {
         fail("command to the job shell");
     }
+    const auto deadline = clock_type::now() + std::chrono::seconds(5);
+    while (commands_done_ == done_before && clock_type::now() < deadline) {
+        read_job_reports(5);
+    }
 }
 
-void terminal_session::bring_to_foreground() const {
+void terminal_session::bring_to_foreground() {
     command_job_shell('f');
 }
 
-void terminal_session::take_terminal_back() const {
+void terminal_session::take_terminal_back() {
     command_job_shell('b');
 }
 

@@ -54,8 +54,8 @@ class terminal_session {
     bool wait_for_stop(int& stop_signal, int timeout_ms = 5000);
     // With job control, as a shell does: `fg` makes the program the foreground job and continues
     // it; a shell takes the terminal back for itself when its foreground job stops.
-    void bring_to_foreground() const;
-    void take_terminal_back() const;
+    void bring_to_foreground();
+    void take_terminal_back();
     int output_pipe() const { return output_pipe_; }
     termios mode() const;
     // Sets the terminal's mode, as a shell does when it takes the terminal back.
@@ -67,7 +67,7 @@ class terminal_session {
   private:
     void drain_output(int timeout_ms);
     void read_job_reports(int timeout_ms);
-    void command_job_shell(char command) const;
+    void command_job_shell(char command);
     void note_job_status(int status);
 
     pid_t pid_ = -1;
@@ -78,6 +78,7 @@ class terminal_session {
     int stop_signal_ = 0;   // of the latest stop
     int stops_ = 0;
     int stops_returned_ = 0;
+    int commands_done_ = 0;
     int output_pipe_ = -1;
     int master_ = -1;
     int slave_ = -1;
