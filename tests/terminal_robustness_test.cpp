@@ -3,17 +3,13 @@
 // split by a slow link.
 #include "formatted_triangle.hpp"
 #include "terminal_session.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <fcntl.h>
-#include <fstream>
 #include <poll.h>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -22,8 +18,10 @@ namespace {
 
 using floyd_test::as_lines;
 using floyd_test::formatted_triangle;
+using floyd_test::read_file;
 using floyd_test::same_mode;
 using floyd_test::session_options;
+using floyd_test::temporary_file;
 using floyd_test::terminal_session;
 
 const std::string prompt = "Input a number : ";
@@ -35,6 +33,14 @@ terminal_session start(const session_options& options = {}) {
 session_options as_a_job() {
     session_options options;
     options.job_control = true;
+    return options;
+}
+
+// `floyd < reply &`
+session_options as_a_background_job(const temporary_file& reply) {
+    session_options options = as_a_job();
+    options.background = true;
+    options.stdin_file = reply.path;
     return options;
 }
 
@@ -58,28 +64,6 @@ void expect_terminal_put_back(terminal_session& floyd) {
     EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
     EXPECT_EQ(floyd.queued_input(), "");
 }
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct temporary_file {
-    std::string path;
-    explicit temporary_file(const std::string& contents = "") {
-        char name[] = "/tmp/floyd-test-XXXXXX";
-        const int fd = mkstemp(name);
-        path = name;
-        if (fd >= 0) {
-            EXPECT_EQ(write(fd, contents.data(), contents.size()),
-                      static_cast<ssize_t>(contents.size()));
-            close(fd);
-        }
-    }
-    ~temporary_file() { std::remove(path.c_str()); }
-};
 
 // ---- job control
 
@@ -176,10 +160,7 @@ TEST(JobControl, InTheBackgroundTheJobStopsAtTheWaitAndASignalStillEndsIt) {
     for (const int deadly : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(deadly);
         const temporary_file reply("2\n");
-        session_options options = as_a_job();
-        options.background = true;
-        options.stdin_file = reply.path;
-        terminal_session floyd = start(options);
+        terminal_session floyd = start(as_a_background_job(reply));
         int stopped_by = 0;
         ASSERT_TRUE(floyd.wait_for_stop(stopped_by)) << floyd.screen();
         EXPECT_EQ(stopped_by, SIGTTOU);
@@ -195,10 +176,7 @@ TEST(JobControl, InTheBackgroundTheJobStopsAtTheWaitAndASignalStillEndsIt) {
 
 TEST(JobControl, ABackgroundJobBroughtToTheForegroundWaitsInRawMode) {
     const temporary_file reply("2\n");
-    session_options options = as_a_job();
-    options.background = true;
-    options.stdin_file = reply.path;
-    terminal_session floyd = start(options);
+    terminal_session floyd = start(as_a_background_job(reply));
     int stopped_by = 0;
     ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
     floyd.bring_to_foreground();

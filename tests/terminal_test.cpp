@@ -2,17 +2,15 @@
 // terminal checked afterwards.
 #include "formatted_triangle.hpp"
 #include "terminal_session.hpp"
+#include "test_files.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <cstdio>
-#include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -21,33 +19,12 @@ namespace {
 
 using floyd_test::as_lines;
 using floyd_test::formatted_triangle;
+using floyd_test::read_file;
 using floyd_test::session_options;
+using floyd_test::temporary_file;
 using floyd_test::terminal_session;
 
 const std::string prompt = "Input a number : ";
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-struct temporary_file {
-    std::string path;
-    explicit temporary_file(const std::string& contents = "") {
-        char name[] = "/tmp/floyd-test-XXXXXX";
-        const int fd = mkstemp(name);
-        path = name;
-        if (fd >= 0) {
-            const bool written = write(fd, contents.data(), contents.size()) ==
-                                 static_cast<ssize_t>(contents.size());
-            close(fd);
-            EXPECT_TRUE(written) << path;
-        }
-    }
-    ~temporary_file() { std::remove(path.c_str()); }
-};
 
 terminal_session start(const session_options& options = {}) {
     return terminal_session({floyd_test::program_under_test()}, options);
