@@ -1,9 +1,9 @@
 // floyd: asks for a row count, prints Floyd's triangle with that many rows, waits for one key at
 // the console and exits with that key's code.
-#include "platform/console.hpp"
-#include "platform/standard_streams.hpp"
+#include "console/wait_for_key.hpp"
+#include "console/stream_io.hpp"
 #include "reply.hpp"
-#include "streams.hpp"
+#include "reporting_streams.hpp"
 #include "triangle.hpp"
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 #include "triangle.hpp"
 
-#include "streams.hpp"
+#include "reporting_streams.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -48,6 +48,9 @@ struct key_step {
     // False when the byte given did not belong to the key that just ended (a broken sequence):
     // it starts whatever comes next.
     bool byte_used;
+    // With byte_used false: the unit that byte belongs to began with an ESC already taken (an
+    // ESC inside a terminal string that did not begin ST).
+    bool escape_began_next = false;
 };
 
 key_step feed_key_byte(key_decoder& decoder, unsigned char byte);
@@ -60,17 +63,5 @@ unsigned char undo_input_translation(unsigned char byte, bool cr_became_nl, bool
 
 // Nothing more arrived in time: end what was begun.
 key_step finish_key_on_idle(key_decoder& decoder);
-
-struct key_decoding {
-    key_outcome outcome;
-    int result;
-    std::size_t consumed;
-    bool short_wait;
-};
-
-// Decodes from the start of `bytes`: the first key or report found, with the number of bytes it
-// took, or need_more when every byte was taken and the unit is not finished. With `input_idle`
-// a unit still open at the end of the bytes is ended as if the terminal had gone quiet.
-key_decoding decode_key(const unsigned char* bytes, std::size_t size, bool input_idle);
 
 } // namespace floyd

@@ -1,19 +1,24 @@
-// The key wait on a POSIX terminal: the controlling terminal is put into raw mode for the wait
-// and the bytes of exactly one key press are read from it.
+// The key wait on a POSIX terminal: the user's terminal is put into raw mode for the wait and the
+// bytes of exactly one key press are read from it. That terminal is the controlling terminal, or,
+// for a process started without one (su -c, setsid) while its standard streams are still on the
+// user's terminal, the first of standard input, error and output that is a terminal and readable.
 //
 // The terminal is the user's, so it is handed back whenever floyd lets go of it, as the raw-mode
 // programs people trust do: on a normal return, on any signal that would end the process, and on
 // a request to stop (it is taken again, in raw mode, on continuing).
-#include "console.hpp"
-#include "key_decoder.hpp"
+#include "wait_for_key.hpp"
+
+#include "keys/key_decoder.hpp"
+#include "keys/key_reader.hpp"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <poll.h>
+#include <initializer_list>
 #include <sys/ioctl.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -26,12 +31,16 @@ namespace {
 constexpr int short_wait_ms = 50;
 constexpr int long_wait_ms = 500;
 
-// Signals whose default action ends the process, and with it would leave the terminal raw.
+// Signals whose default action ends the process, and with it would leave the terminal raw. Some
+// exist only on some systems; NetBSD's SIGPWR is ignored by default, so it is left alone there.
 constexpr int named_deadly_signals[] = {
     SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1,
     SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGSYS,
-#ifdef SIGPWR
+#if defined(SIGPWR) && !defined(__NetBSD__)
     SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
 #endif
 #ifdef SIGPOLL
     SIGPOLL,
@@ -57,6 +66,9 @@ struct terminal_state {
     volatile std::sig_atomic_t typed_ahead = 0;
     volatile std::sig_atomic_t cr_became_nl = 0;
     volatile std::sig_atomic_t nl_became_cr = 0;
+    // Times in a row that the terminal was reported readable yet gave nothing: another reader was
+    // quicker, or, when it goes on, the terminal has hung up.
+    int empty_reads = 0;
 };
 terminal_state terminal;
 
@@ -65,12 +77,15 @@ bool same_mode(const termios& a, const termios& b) {
            a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
 }
 
-// Raw input, output left as it is: the rows on the screen keep their line ends.
+// Raw input, output left as it is: the rows on the screen keep their line ends. A read returns at
+// once with what is there, so a byte another reader took first cannot block the wait, without
+// making the file non-blocking: a terminal inherited from the shell shares its file flags with
+// the shell, and must keep them as they are.
 termios raw_version_of(const termios& found) {
     termios raw = found;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
-    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VMIN] = 0;
     raw.c_cc[VTIME] = 0;
     return raw;
 }
@@ -150,8 +165,13 @@ void take_terminal_again() {
 
 extern "C" void put_back_then_die(int signal_number) {
     put_back_found_mode();
-    // Installed with SA_RESETHAND, so the default action is back; the signal is held off while
-    // this handler runs and takes effect as soon as it returns.
+    // SA_RESETHAND alone is not enough: some systems (macOS, NetBSD) never reset SIGILL and
+    // SIGTRAP, and raising them again would only come back here. The signal is held off while
+    // this handler runs and takes its default action as soon as it returns.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    sigaction(signal_number, &default_action, nullptr);
     raise(signal_number);
 }
 
@@ -267,9 +287,11 @@ struct raw_terminal {
         for (const int number : named_deadly_signals) {
             catch_signal(number, put_back_then_die, SA_RESETHAND, deadly_mask);
         }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
         for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
             catch_signal(number, put_back_then_die, SA_RESETHAND, deadly_mask);
         }
+#endif
         sigset_t job_control_mask;
         sigemptyset(&job_control_mask);
         sigaddset(&job_control_mask, SIGTSTP);
@@ -286,107 +308,112 @@ struct raw_terminal {
     }
 };
 
-enum class read_status { byte, quiet, failed };
+// Sleeps until the terminal has a byte, at most `timeout_ms` (forever when negative), letting in
+// stop and continue requests only while it sleeps, in `wait_mask`. pselect, not poll: macOS's poll
+// does not work on devices.
+byte_wait sleep_until_readable(const sigset_t& wait_mask, int timeout_ms) {
+    if (terminal.fd >= FD_SETSIZE) {
+        return byte_wait::failed; // beyond what a descriptor set can hold
+    }
+    for (;;) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(terminal.fd, &readable);
+        timespec timeout{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
+        const int ready = pselect(terminal.fd + 1, &readable, nullptr, nullptr,
+                                  timeout_ms < 0 ? nullptr : &timeout, &wait_mask);
+        if (ready > 0) {
+            return byte_wait::byte;
+        }
+        if (ready == 0) {
+            return byte_wait::quiet;
+        }
+        if (errno != EINTR) {
+            return byte_wait::failed;
+        }
+    }
+}
 
-// Reads one byte, waiting at most `timeout_ms` for it (forever when negative). The terminal is
-// open non-blocking, so a byte another reader took first sends this back to waiting.
-read_status read_byte(const sigset_t& wait_mask, int timeout_ms, unsigned char& byte) {
+// Reads one byte, waiting at most `timeout_ms` for it (forever when negative).
+byte_wait read_terminal_byte(void* context, int timeout_ms, unsigned char& byte) {
+    // Readable without a byte this many times in a row: the terminal has hung up.
+    constexpr int most_empty_reads = 100;
+    const sigset_t& wait_mask = *static_cast<const sigset_t*>(context);
     for (;;) {
         const ssize_t got = read(terminal.fd, &byte, 1);
         if (got == 1) {
+            terminal.empty_reads = 0;
             if (terminal.typed_ahead > 0) {
                 terminal.typed_ahead = terminal.typed_ahead - 1;
                 byte = undo_input_translation(byte, terminal.cr_became_nl != 0,
                                               terminal.nl_became_cr != 0);
             }
-            return read_status::byte;
+            return byte_wait::byte;
         }
-        if (got == 0) {
-            return read_status::failed; // the terminal hung up
-        }
-        if (errno == EINTR) {
+        if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (errno != EAGAIN && errno != EWOULDBLOCK) {
-            return read_status::failed;
+        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return byte_wait::failed; // EIO: the terminal is gone
         }
-        pollfd ready{terminal.fd, POLLIN, 0};
-        timespec timeout{timeout_ms / 1000, static_cast<long>(timeout_ms % 1000) * 1000000L};
-        const int polled = ppoll(&ready, 1, timeout_ms < 0 ? nullptr : &timeout, &wait_mask);
-        if (polled == 0) {
-            return read_status::quiet;
+        if (++terminal.empty_reads > most_empty_reads) {
+            return byte_wait::failed;
         }
-        if (polled < 0 && errno != EINTR) {
-            return read_status::failed;
+        const byte_wait slept = sleep_until_readable(wait_mask, timeout_ms);
+        if (slept != byte_wait::byte) {
+            return slept;
         }
     }
 }
 
-int wait_for(const key_step& step) {
-    return step.short_wait ? short_wait_ms : long_wait_ms;
+// The user's terminal and whether floyd opened it itself (and so closes it).
+struct key_terminal {
+    int fd;
+    bool opened;
+};
+
+bool is_readable_terminal(int fd) {
+    if (isatty(fd) == 0) {
+        return false;
+    }
+    const int access = fcntl(fd, F_GETFL) & O_ACCMODE;
+    return access == O_RDONLY || access == O_RDWR;
 }
 
-// A byte that did not belong to the key just read starts the next one, and it is already taken
-// from the terminal: take the rest of that unit too, so no tail of it reaches the shell.
-// The key itself is already known, so a failure here changes nothing.
-void drain_unit(const sigset_t& wait_mask, unsigned char first) {
-    key_decoder decoder;
-    key_step step = feed_key_byte(decoder, first);
-    while (step.outcome == key_outcome::need_more) {
-        unsigned char byte = 0;
-        if (read_byte(wait_mask, wait_for(step), byte) != read_status::byte) {
-            return;
-        }
-        step = feed_key_byte(decoder, byte);
-        if (!step.byte_used) {
-            decoder = key_decoder{};
-            step = feed_key_byte(decoder, byte);
+key_terminal find_key_terminal() {
+    const int opened = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    if (opened >= 0) {
+        return {opened, true};
+    }
+    // No controlling terminal. The device file of the one the streams are on may not be open to
+    // this user (after su to another user it belongs to the first), so read it through the
+    // descriptor inherited.
+    for (const int stream : {STDIN_FILENO, STDERR_FILENO, STDOUT_FILENO}) {
+        if (is_readable_terminal(stream)) {
+            return {stream, false};
         }
     }
-}
-
-std::int32_t read_one_key(const sigset_t& wait_mask) {
-    key_decoder decoder;
-    int timeout_ms = -1;
-    for (;;) {
-        unsigned char byte = 0;
-        const read_status status = read_byte(wait_mask, timeout_ms, byte);
-        if (status == read_status::failed) {
-            return -1;
-        }
-        const key_step step = status == read_status::quiet ? finish_key_on_idle(decoder)
-                                                           : feed_key_byte(decoder, byte);
-        switch (step.outcome) {
-        case key_outcome::need_more:
-            timeout_ms = wait_for(step);
-            break;
-        case key_outcome::not_a_key:
-            timeout_ms = -1;
-            break;
-        case key_outcome::key:
-            if (!step.byte_used) {
-                drain_unit(wait_mask, byte);
-            }
-            return step.result;
-        }
-    }
+    return {-1, false};
 }
 
 } // namespace
 
 std::int32_t wait_for_key() {
-    const int fd = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
+    const key_terminal keys = find_key_terminal();
+    if (keys.fd < 0) {
         return -1;
     }
     std::int32_t result = -1;
     {
-        const raw_terminal raw(fd);
+        const raw_terminal raw(keys.fd);
         if (raw.active) {
-            result = read_one_key(raw.wait_mask);
+            sigset_t wait_mask = raw.wait_mask;
+            result = read_one_key({read_terminal_byte, &wait_mask}, {short_wait_ms, long_wait_ms});
         }
     }
-    close(fd);
+    if (keys.opened) {
+        close(keys.fd);
+    }
     return result;
 }
 

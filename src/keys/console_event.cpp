@@ -5,6 +5,7 @@ namespace {
 
 // Virtual-key codes, as the Windows console reports them.
 constexpr std::uint16_t vk_clear = 0x0C;
+constexpr std::uint16_t vk_menu = 0x12; // Alt
 constexpr std::uint16_t vk_escape = 0x1B;
 constexpr std::uint16_t vk_page_up = 0x21;
 constexpr std::uint16_t vk_down = 0x28;
@@ -31,12 +32,21 @@ bool is_special_key(std::uint16_t virtual_key) {
 } // namespace
 
 console_verdict judge_console_event(console_event_kind kind, const console_key_fields& key) {
-    if (kind != console_event_kind::key || !key.key_down) {
+    if (kind != console_event_kind::key) {
+        return {false, 0};
+    }
+    // The byte as a signed 8-bit value: 0x80 and above are negative.
+    const auto byte = static_cast<unsigned char>(key.character);
+    const std::int32_t code = byte < 0x80 ? byte : byte - 0x100;
+    if (!key.key_down) {
+        if (key.virtual_key == vk_menu && key.character != 0) {
+            return {true, code};
+        }
         return {false, 0};
     }
     // A held key's repeat count does not matter: one event, one key.
-    if (key.ascii_char != 0) {
-        return {true, static_cast<std::int32_t>(static_cast<signed char>(key.ascii_char))};
+    if (key.character != 0) {
+        return {true, code};
     }
     // Windows gives Esc its character, 27; Wine's console reports the key without it.
     if (key.virtual_key == vk_escape) {

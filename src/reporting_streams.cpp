@@ -1,6 +1,6 @@
-#include "streams.hpp"
+#include "reporting_streams.hpp"
 
-#include "platform/standard_streams.hpp"
+#include "console/stream_io.hpp"
 
 #include <cerrno>
 #include <cstring>

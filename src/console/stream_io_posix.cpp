@@ -1,5 +1,5 @@
 // The standard streams on POSIX: plain file descriptors 0, 1 and 2.
-#include "standard_streams.hpp"
+#include "stream_io.hpp"
 
 #include <cerrno>
 #include <csignal>

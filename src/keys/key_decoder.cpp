@@ -246,7 +246,9 @@ key_step in_text_escape(key_decoder& decoder, unsigned char byte) {
     if (byte == '\\') {
         return end_without_key(decoder);
     }
-    return not_a_string(decoder);
+    key_step step = not_a_string(decoder);
+    step.escape_began_next = true;
+    return step;
 }
 
 } // namespace
@@ -315,24 +317,6 @@ key_step finish_key_on_idle(key_decoder& decoder) {
         return end_without_key(decoder);
     }
     return end_without_key(decoder);
-}
-
-key_decoding decode_key(const unsigned char* bytes, std::size_t size, bool input_idle) {
-    key_decoder decoder;
-    for (std::size_t at = 0; at < size; ++at) {
-        const key_step step = feed_key_byte(decoder, bytes[at]);
-        if (step.outcome != key_outcome::need_more) {
-            return {step.outcome, step.result, step.byte_used ? at + 1 : at, false};
-        }
-        if (at + 1 == size && !input_idle) {
-            return {key_outcome::need_more, 0, size, step.short_wait};
-        }
-    }
-    if (size == 0) {
-        return {key_outcome::need_more, 0, 0, false};
-    }
-    const key_step step = finish_key_on_idle(decoder);
-    return {step.outcome, step.result, size, false};
 }
 
 } // namespace floyd

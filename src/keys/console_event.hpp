@@ -10,11 +10,8 @@ enum class console_event_kind : std::uint8_t { key, mouse, window_size, menu, fo
 
 struct console_key_fields {
     bool key_down;
-    std::uint16_t repeat_count;
     std::uint16_t virtual_key;
-    std::uint16_t scan_code;
-    char ascii_char; // the character in the console's code page, 0 for none
-    std::uint32_t control_keys;
+    char character; // the first byte of the character in the console's code page, 0 for none
 };
 
 struct console_verdict {
@@ -24,7 +21,9 @@ struct console_verdict {
 
 // Whether this event ends the key wait, and with which code: a key press yielding a character
 // gives that character as a signed 8-bit value widened; a special key gives 0; releases, other
-// kinds of events and keys that yield nothing by themselves pass.
+// kinds of events and keys that yield nothing by themselves pass. The one release that ends the
+// wait is the Alt key's when it carries a character: that is how Windows delivers what was typed
+// as Alt plus keypad digits, and characters pasted that the keyboard layout lacks.
 console_verdict judge_console_event(console_event_kind kind, const console_key_fields& key);
 
 } // namespace floyd

@@ -1,18 +1,15 @@
 // The standard streams on Windows, through the C runtime's low-level I/O, which both MinGW-w64 and
 // the Microsoft C runtime provide in <io.h>. Text mode turns every line feed written into carriage
 // return plus line feed, on the console and in a redirected file alike.
-#include "standard_streams.hpp"
+#include "stream_io.hpp"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <initializer_list>
 #include <io.h>
 
 namespace floyd {
 namespace {
-
-// _O_TEXT, which both runtimes define in <fcntl.h>; its value is fixed by the runtime's ABI, and
-// that header is one the Microsoft runtime shares with POSIX only in name.
-constexpr int text_mode = 0x4000;
 
 int descriptor(standard_stream stream) {
     return static_cast<int>(stream);
@@ -24,7 +21,7 @@ void prepare_standard_streams() {
     // Windows has no signal for a closed pipe: a failed write is already an error return.
     for (const standard_stream stream :
          {standard_stream::input, standard_stream::output, standard_stream::error}) {
-        _setmode(descriptor(stream), text_mode);
+        _setmode(descriptor(stream), _O_TEXT);
     }
 }
 

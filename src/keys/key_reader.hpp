@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+
+namespace floyd {
+
+enum class byte_wait : std::uint8_t {
+    byte,   // a byte arrived in time
+    quiet,  // nothing arrived in the time given
+    failed, // the terminal cannot be read any more
+};
+
+// Where the key wait takes its bytes from: `next_byte` waits at most `timeout_ms` for one byte
+// (forever when negative). The terminal's own reading and polling live behind it, so the loop
+// below is the same one that the tests and the fuzzer drive with scripted bytes and pauses.
+struct byte_source {
+    byte_wait (*next_byte)(void* context, int timeout_ms, unsigned char& byte);
+    void* context;
+};
+
+// How long to wait for the rest of a key: `short_ms` after a lone ESC (or ESC and a key that can
+// open a terminal string), `long_ms` anywhere else inside a unit.
+struct key_waits {
+    int short_ms;
+    int long_ms;
+};
+
+// Reads exactly one key press and returns its code: a character's byte as a signed 8-bit value
+// widened, 0 for a special key, -1 when the source fails. Reports that are not keys are passed
+// over and the wait goes on. When a byte breaks a unit, the key begun so far is the result and
+// the rest of the unit that byte begins is taken too, so no tail of it is left for the shell;
+// after a complete key nothing more is read.
+std::int32_t read_one_key(const byte_source& source, const key_waits& waits);
+
+} // namespace floyd

@@ -1,0 +1,260 @@
+// The key wait's reading loop, driven with scripted bytes and pauses: the code each key gives,
+// what is taken off the terminal with it, and what is left queued for the next reader.
+#include "keys/key_decoder.hpp"
+#include "scripted_terminal.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using floyd_test::long_pause;
+using floyd_test::piece;
+using floyd_test::read_key;
+using floyd_test::short_pause;
+
+struct key_case {
+    std::vector<piece> typed;
+    int result;
+    std::string left{}; // still queued after the key
+};
+
+std::string shown(const std::vector<piece>& typed) {
+    std::string text;
+    for (const piece& part : typed) {
+        text += part.pause_ms != 0 ? "<pause " + std::to_string(part.pause_ms) + " ms>"
+                                   : testing::PrintToString(part.bytes);
+    }
+    return text;
+}
+
+void expect_keys(const std::vector<key_case>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(shown(c.typed));
+        const auto got = read_key(c.typed);
+        EXPECT_FALSE(got.waits_on);
+        EXPECT_EQ(got.result, c.result);
+        EXPECT_EQ(got.left, c.left);
+    }
+}
+
+TEST(KeyReader, CharacterKeysGiveTheirSignedFirstByte) {
+    expect_keys({
+        {{"a"}, 97},
+        {{" "}, 32},
+        {{"\r"}, 13}, // Enter
+        {{"\n"}, 10}, // Ctrl+J
+        {{"\t"}, 9},
+        {{"\x7f"}, 8}, // Backspace sent as DEL ...
+        {{"\b"}, 8},   // ... or as ^H
+        {{"\x01"}, 1}, // Ctrl+A
+        {{"\x03"}, 3}, // Ctrl+C is an ordinary key
+        {{"\x1a"}, 26},
+        {{"\x1c"}, 28}, // Ctrl+Backslash
+        {{std::string(1, '\0')}, 0}, // Ctrl+Space
+        {{"\xc3\xa9"}, -61},         // e acute in UTF-8
+        {{"\xe2\x82\xac"}, -30},     // the euro sign
+        {{"\xf0\x9f\x98\x80"}, -16},
+        {{"\xa9"}, -87}, // a stray continuation byte is a byte of its own
+        {{"\xff"}, -1},
+        {{"ab"}, 97, "b"},
+        {{"\xc3\xa9z"}, -61, "z"},
+        {{"\xc3", long_pause, "z"}, -61, "z"}, // a Latin-1 byte from a terminal that is not UTF-8
+    });
+}
+
+TEST(KeyReader, AltPlusAKeyGivesThatKeysCode) {
+    expect_keys({
+        {{"\033a"}, 'a'},
+        {{"\033\x7f"}, 8}, // Alt+Backspace
+        {{"\033\r"}, 13},
+        {{"\033\x01"}, 1}, // Ctrl+Alt+A
+        {{"\033\xc3\xa9"}, -61},
+        {{"\033\033a"}, 'a'},
+        {{"\033\033"}, 27}, // Alt+Esc
+        {{"\033["}, '['},   // Alt+[ and Alt+O, once the long wait is over
+        {{"\033O"}, 'O'},
+        {{"\033P"}, 'P'}, // Alt+Shift+P alone: not a terminal string
+        {{"\033]"}, ']'},
+        {{"\033ab"}, 'a', "b"},
+    });
+}
+
+TEST(KeyReader, SpecialKeysGiveZeroInEveryEncoding) {
+    const char* const sequences[] = {
+        // xterm, VTE and tmux: cursor keys, normal and application mode, with modifiers.
+        "\033[A", "\033[B", "\033[C", "\033[D", "\033OA", "\033OD", "\033[1;2A", "\033[1;5C",
+        "\033[1;8D",
+        // Home and End, F1 to F4, in their CSI and SS3 forms.
+        "\033[H", "\033[F", "\033OH", "\033OF", "\033[1;3H", "\033OP", "\033OS", "\033[1;2P",
+        "\033[1;6S",
+        // VT220 editing keys and F5 to F12, with modifiers.
+        "\033[1~", "\033[2~", "\033[3~", "\033[4~", "\033[5~", "\033[6~", "\033[3;5~", "\033[15~",
+        "\033[24~", "\033[15;2~", "\033[24;8~",
+        // The Linux console's F1 to F5.
+        "\033[[A", "\033[[E",
+        // rxvt: Home/End, Shift and Ctrl cursor keys, $ ^ @ endings, its F keys.
+        "\033[7~", "\033[8~", "\033[a", "\033[d", "\033Oa", "\033Od", "\033[2$", "\033[3^",
+        "\033[5@", "\033[11~", "\033[23$", "\033[24^", "\033[34~",
+        // SS3 with parameters (Konsole, VTE).
+        "\033O2P", "\033O1;2P",
+        // urxvt's Alt plus a special key.
+        "\033\033[A", "\033\033[3$", "\033\033OP",
+        // F13 and beyond, keypad 5 without Num Lock, and any other complete sequence.
+        "\033[25~", "\033[E", "\033[1;2;3;4q", "\033[2 q",
+        // A plain cursor-position report has the form of modified F3, so it is that key.
+        "\033[12;40R"};
+    for (const char* sequence : sequences) {
+        SCOPED_TRACE(testing::PrintToString(std::string(sequence)));
+        const auto got = read_key({sequence, "b"});
+        EXPECT_EQ(got.result, 0);
+        EXPECT_EQ(got.left, "b"); // a key typed after it stays queued
+    }
+}
+
+TEST(KeyReader, KeysThatYieldACharacterThroughASequence) {
+    expect_keys({
+        {{"\033[Z"}, 9},  // Shift+Tab
+        {{"\033OM"}, 13}, // keypad Enter in application mode
+        {{"\033Oj"}, '*'},
+        {{"\033Ok"}, '+'},
+        {{"\033Om"}, '-'},
+        {{"\033On"}, '.'},
+        {{"\033Oo"}, '/'},
+        {{"\033Op"}, '0'},
+        {{"\033Oy"}, '9'},
+        {{"\033OX"}, '='},
+    });
+}
+
+// Reports are passed over whole and the wait goes on to the key after them.
+TEST(KeyReader, ReportsAreConsumedWholeAndAreNotKeys) {
+    const std::string reports[] = {
+        "\033[I",                         // focus in
+        "\033[O",                         // focus out
+        "\033[M !!",                      // X10 mouse
+        "\033[M\xff\033\x80",             // X10 with raw high bytes and an ESC among them
+        "\033[<0;12;5M",                  // SGR mouse press
+        "\033[<0;12;5m",                  // SGR mouse release
+        "\033[32;10;5M",                  // urxvt mouse
+        "\033[200~",                      // paste start
+        "\033[201~",                      // paste end
+        "\033]11;rgb:0000/0000/0000\x07", // OSC ended by BEL
+        "\033]11;rgb:ffff\033\\",         // OSC ended by ST
+        "\033P1$r0m\033\\",               // DCS
+        "\033_Gi=1;OK\033\\",             // APC
+    };
+    for (const auto& report : reports) {
+        SCOPED_TRACE(testing::PrintToString(report));
+        const auto alone = read_key({report});
+        EXPECT_TRUE(alone.waits_on);
+        EXPECT_EQ(alone.left, "");
+        const auto followed = read_key({report, "qr"});
+        EXPECT_EQ(followed.result, 'q');
+        EXPECT_EQ(followed.left, "r");
+    }
+}
+
+// A terminal writes one key in one go; a slow link may still split it, anywhere after its first
+// two bytes, and it is still one key. Only a pause right after a lone ESC means Esc itself, and
+// one right after ESC ] (or P, _, ^, X) means Alt plus that key.
+TEST(KeyReader, AKeySplitByASlowLinkIsStillOneKey) {
+    const std::pair<std::string, int> keys[] = {
+        {"\033[A", 0},         {"\033OP", 0},     {"\033[1;5C", 0},       {"\033[15~", 0},
+        {"\033[[A", 0},        {"\033OM", 13},    {"\033\xc3\xa9", -61},  {"\xc3\xa9", -61},
+        {"\xe2\x82\xac", -30}, {"\033[<0;3;4Mq", 'q'}, {"\033]11;x\033\\q", 'q'},
+    };
+    for (const auto& [bytes, result] : keys) {
+        // After ESC and a key that can open a terminal string a pause means Alt plus that key.
+        const bool string_opener = bytes.rfind("\033]", 0) == 0;
+        const std::size_t first_split = string_opener ? 3 : bytes[0] == '\033' ? 2 : 1;
+        for (std::size_t split = first_split; split < bytes.size(); ++split) {
+            expect_keys({{{bytes.substr(0, split), short_pause, bytes.substr(split)}, result}});
+        }
+    }
+}
+
+TEST(KeyReader, APauseEndsWhatWasBegun) {
+    expect_keys({
+        {{"\033", short_pause, "x"}, 27, "x"},     // Esc, then a key of its own
+        {{"\033[1;5", long_pause, "A"}, 0, "A"},   // a special key cut short is still one
+        {{"\033O2", long_pause, "P"}, 0, "P"},
+        {{"\033[", long_pause, "A"}, '[', "A"},
+        {{"\xe2\x82", long_pause, "\xac"}, -30, "\xac"},
+        // A reply arrives in one burst, so a string that pauses before its end was typed: Alt
+        // plus the key that opened it.
+        {{"\033]11;rgb", long_pause, "x"}, ']', "x"},
+        {{"\033P1$r\033", long_pause, "\\"}, 'P', "\\"},
+        {{"\033]", short_pause, "x"}, ']', "x"},
+    });
+    // A mouse report cut short is still no key.
+    EXPECT_TRUE(read_key({"\033[M ", long_pause}).waits_on);
+}
+
+// The byte that breaks a unit is already off the terminal and cannot be put back: the key begun
+// is the result, and the unit that byte begins is taken whole, so no tail reaches the shell.
+TEST(KeyReader, ABrokenUnitIsTheKeyBegunAndTheUnitAfterItIsTakenWhole) {
+    expect_keys({
+        {{"\033[1\033[A"}, 0},
+        {{"\033[1\033[Ab"}, 0, "b"},
+        {{"\033[1\033[1;5Cb"}, 0, "b"},
+        {{"\033[1\x01z"}, 0, "z"},
+        {{"\033O\r"}, 0},
+        {{"\033[[\r"}, 0},
+        {{"\033[2$1~"}, 0, "1~"},
+        {{"\xc3"
+          "a"},
+         -61},
+        {{"\xc3\033[A"}, -61},
+        // A control byte cannot be in a terminal string: what began as one was Alt plus a key.
+        // The Enter typed after it ends the wait at once, and it is gone with the key.
+        {{"\033]\r"}, ']'},
+        {{"\033]\rx"}, ']', "x"},
+        {{"\033]x\r"}, ']'},
+        {{"\033P\x01"}, 'P'},
+        {{"\033_ab\t"}, '_'},
+        {{"\033^\x7f"}, '^'},
+        {{"\033X\033[A"}, 'X'}, // the ESC that did not begin ST begins the next unit
+        {{"\033]a\033[1;5Aq"}, ']', "q"},
+        {{"\033]ab\033x"}, ']'}, // ESC inside a string must begin ST
+        {{"\033[1\033[1\033[Aq"}, 0, "q"},
+    });
+}
+
+TEST(KeyReader, AFailingTerminalEndsTheWaitWithMinusOne) {
+    for (const std::vector<piece>& typed : std::vector<std::vector<piece>>{
+             {}, {"\033[I"}, {"\033[<0;1;1M", long_pause}}) {
+        SCOPED_TRACE(shown(typed));
+        const auto got = read_key(typed);
+        EXPECT_EQ(got.result, -1);
+        EXPECT_TRUE(got.waits_on);
+    }
+}
+
+TEST(KeyReader, TypedAheadBytesGetBackTheKeyThatSentThem) {
+    struct translation {
+        unsigned char arrived;
+        bool cr_became_nl;
+        bool nl_became_cr;
+        unsigned char sent;
+    };
+    const translation cases[] = {
+        {'\n', true, false, '\r'},  // Enter under ICRNL, the usual cooked mode
+        {'\n', false, false, '\n'}, // no translation: Ctrl+J
+        {'\r', false, false, '\r'},
+        {'\r', true, false, '\r'}, // ICRNL turns no line feed into a carriage return
+        {'\r', false, true, '\n'}, // Ctrl+J under INLCR
+        {'\n', true, true, '\r'},  // both: the two are swapped
+        {'\r', true, true, '\n'},
+        {'a', true, true, 'a'},
+        {0, true, false, 0}, // a typed-ahead Ctrl+D: cannot be told from Ctrl+Space
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(floyd::undo_input_translation(c.arrived, c.cr_became_nl, c.nl_became_cr), c.sent)
+            << int{c.arrived} << c.cr_became_nl << c.nl_became_cr;
+    }
+}
+
+} // namespace
