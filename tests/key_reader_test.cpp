@@ -129,6 +129,107 @@ TEST(KeyReader, KeysThatYieldACharacterThroughASequence) {
     });
 }
 
+// The kitty keyboard protocol and xterm's modifyOtherKeys give what the same key gives in the
+// legacy encoding.
+TEST(KeyReader, KeyboardProtocolsGiveTheLegacyCode) {
+    expect_keys({
+        // kitty: CSI code[:shifted[:base]] [; modifiers[:event] [; text]] u
+        {{"\033[27u"}, 27},      // Esc
+        {{"\033[13u"}, 13},      // Enter, with "report all keys as escape codes"
+        {{"\033[9u"}, 9},        // Tab
+        {{"\033[9;2u"}, 9},      // Shift+Tab
+        {{"\033[127u"}, 8},      // Backspace
+        {{"\033[127;5u"}, 8},    // Ctrl+Backspace
+        {{"\033[97u"}, 'a'},     // a
+        {{"\033[97;1u"}, 'a'},   // no modifier, spelled out
+        {{"\033[97;2u"}, 'A'},   // Shift+a, without the shifted field
+        {{"\033[97;65u"}, 'A'},  // Caps Lock
+        {{"\033[97;66u"}, 'a'},  // Shift with Caps Lock
+        {{"\033[49:33;2u"}, '!'}, // Shift+1 with its shifted character
+        {{"\033[97;2;65u"}, 'A'}, // with the text field
+        {{"\033[97;5u"}, 1},     // Ctrl+A
+        {{"\033[99;5u"}, 3},     // Ctrl+C
+        {{"\033[122;5u"}, 26},   // Ctrl+Z
+        {{"\033[97;6u"}, 1},     // Ctrl+Shift+A
+        {{"\033[91;5u"}, 27},    // Ctrl+[
+        {{"\033[32;5u"}, 0},     // Ctrl+Space
+        {{"\033[97;3u"}, 'a'},   // Alt+a
+        {{"\033[97;7u"}, 1},     // Ctrl+Alt+A
+        {{"\033[97;9u"}, 'a'},   // Super+a
+        {{"\033[233u"}, -61},    // e acute: its first UTF-8 byte
+        {{"\033[8364u"}, -30},   // the euro sign
+        {{"\033[128512u"}, -16}, // beyond the Basic Multilingual Plane
+        {{"\033[97;1:2u"}, 'a'}, // a repeat is a key press
+        {{"\033[97;1:1u"}, 'a'}, // a press, spelled out
+        {{"\033[57399u"}, '0'},  // keypad 0
+        {{"\033[57411u"}, '*'},  // keypad *
+        {{"\033[57414u"}, 13},   // keypad Enter
+        {{"\033[57416u"}, ','},  // keypad separator
+        {{"\033[57376u"}, 0},    // F13
+        {{"\033[57398;5u"}, 0},  // Ctrl+F35
+        {{"\033[57361u"}, 0},    // Print Screen
+        {{"\033[57417u"}, 0},    // keypad Left
+        {{"\033[57427u"}, 0},    // keypad Begin
+        {{"\033[57428u"}, 0},    // a media key
+        {{"\033[1;1:2A"}, 0},    // Up, repeated
+        {{"\033[97;5ub"}, 1, "b"},
+        // xterm modifyOtherKeys: CSI 27 ; modifiers ; code ~
+        {{"\033[27;5;97~"}, 1},  // Ctrl+A
+        {{"\033[27;5;99~"}, 3},  // Ctrl+C
+        {{"\033[27;3;97~"}, 'a'}, // Alt+a
+        {{"\033[27;2;65~"}, 'A'}, // Shift+A
+        {{"\033[27;5;13~"}, 13}, // Ctrl+Enter
+        {{"\033[27;2;9~"}, 9},   // Shift+Tab
+        {{"\033[27;5;27~"}, 27}, // Ctrl+Esc
+        {{"\033[27;6;50~"}, '2'}, // Ctrl+Shift+2: Ctrl changes no digit
+        {{"\033[27;1;233~"}, -61},
+        // A split sequence is still one key.
+        {{"\033[97", short_pause, ";5u"}, 1},
+        {{"\033[27;5", short_pause, ";99~"}, 3},
+    });
+}
+
+// Keys that yield nothing by themselves, key releases and replies to other programs' queries do
+// not end the wait, and nothing of them is left over.
+TEST(KeyReader, ModifierKeysReleasesAndRepliesAreNotKeys) {
+    const std::string not_keys[] = {
+        "\033[57441;2u",   // left Shift, reported alone
+        "\033[57442;5u",   // left Ctrl
+        "\033[57443;3u",   // left Alt
+        "\033[57444;9u",   // left Super
+        "\033[57445u",     // left Hyper
+        "\033[57446u",     // left Meta
+        "\033[57447;2u",   // right Shift
+        "\033[57452u",     // right Meta
+        "\033[57453u",     // ISO level 3 shift
+        "\033[57454u",     // ISO level 5 shift
+        "\033[57358u",     // Caps Lock
+        "\033[57359u",     // Scroll Lock
+        "\033[57360u",     // Num Lock
+        "\033[57362u",     // Pause
+        "\033[57363u",     // Menu
+        "\033[57441;1:3u", // left Shift released
+        "\033[97;1:3u",    // a released
+        "\033[13;1:3u",    // Enter released
+        "\033[1;1:3A",     // Up released, in the legacy form
+        "\033[3;5:3~",     // Ctrl+Delete released
+        "\033[?62;22c",    // primary device attributes
+        "\033[>1;10;0c",   // secondary device attributes
+        "\033[?12;40R",    // DECXCPR
+        "\033[?2004;2$y",  // DECRPM
+        "\033[?31u",       // the kitty flags
+    };
+    for (const auto& bytes : not_keys) {
+        SCOPED_TRACE(testing::PrintToString(bytes));
+        const auto alone = read_key({bytes});
+        EXPECT_TRUE(alone.waits_on);
+        EXPECT_EQ(alone.left, "");
+        const auto followed = read_key({bytes, "qr"});
+        EXPECT_EQ(followed.result, 'q');
+        EXPECT_EQ(followed.left, "r");
+    }
+}
+
 // Reports are passed over whole and the wait goes on to the key after them.
 TEST(KeyReader, ReportsAreConsumedWholeAndAreNotKeys) {
     const std::string reports[] = {

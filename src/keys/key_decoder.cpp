@@ -115,20 +115,145 @@ key_step in_utf8(key_decoder& decoder, unsigned char byte) {
     return wait_for_more(false);
 }
 
+// The first byte of a character's UTF-8 form, as a signed 8-bit value widened: the code a
+// terminal that types that character in UTF-8 gives.
+int first_utf8_byte(std::uint32_t code_point) {
+    if (code_point < 0x80) {
+        return static_cast<int>(code_point);
+    }
+    std::uint32_t lead = 0;
+    if (code_point < 0x800) {
+        lead = 0xC0 | (code_point >> 6);
+    } else if (code_point < 0x10000) {
+        lead = 0xE0 | (code_point >> 12);
+    } else {
+        lead = 0xF0 | ((code_point >> 18) & 0x07);
+    }
+    return static_cast<int>(lead) - 0x100;
+}
+
+// What a key the keyboard protocols report by a code point of its own (kitty's functional keys,
+// in the Private Use Area) is in the legacy encoding.
+enum class functional_key : std::uint8_t { none, not_a_key, special, character };
+
+struct functional_verdict {
+    functional_key kind;
+    int code;
+};
+
+functional_verdict judge_functional_key(std::uint32_t code_point) {
+    constexpr std::uint32_t caps_lock = 57358, scroll_lock = 57359, num_lock = 57360;
+    constexpr std::uint32_t pause = 57362, menu = 57363;
+    constexpr std::uint32_t keypad_0 = 57399, keypad_9 = 57408, keypad_separator = 57416;
+    constexpr std::uint32_t first_modifier = 57441, last_modifier = 57454; // Shift ... level 5
+    constexpr std::uint32_t private_use_first = 0xE000, private_use_last = 0xF8FF;
+    // Keypad . / * - + Enter =, in kitty's order.
+    constexpr char keypad_operators[] = {'.', '/', '*', '-', '+', '\r', '='};
+    if (code_point < private_use_first || code_point > private_use_last) {
+        return {functional_key::none, 0};
+    }
+    if (code_point == caps_lock || code_point == scroll_lock || code_point == num_lock ||
+        code_point == pause || code_point == menu ||
+        (code_point >= first_modifier && code_point <= last_modifier)) {
+        return {functional_key::not_a_key, 0};
+    }
+    if (code_point >= keypad_0 && code_point <= keypad_9) {
+        return {functional_key::character, static_cast<int>('0' + (code_point - keypad_0))};
+    }
+    if (code_point > keypad_9 && code_point < keypad_separator) {
+        return {functional_key::character, keypad_operators[code_point - keypad_9 - 1]};
+    }
+    if (code_point == keypad_separator) {
+        return {functional_key::character, ','};
+    }
+    // Print Screen, F13 to F35, the keypad's cursor keys, media keys, and any later addition.
+    return {functional_key::special, 0};
+}
+
+// Ctrl plus a key, as the legacy encoding sends it: Ctrl+A to Ctrl+Z are 1 to 26, Ctrl+@ and
+// Ctrl+Space 0, Ctrl+[ \ ] ^ _ 27 to 31; Ctrl changes no other key.
+std::uint32_t with_ctrl(std::uint32_t code_point) {
+    if (code_point >= 'a' && code_point <= 'z') {
+        return code_point - 'a' + 1;
+    }
+    if (code_point >= '@' && code_point <= '_') {
+        return code_point - '@';
+    }
+    if (code_point == ' ') {
+        return 0;
+    }
+    return code_point;
+}
+
+// A key of the kitty keyboard protocol (CSI code:shifted:base ; modifiers:event ; text u) or of
+// xterm's modifyOtherKeys (CSI 27 ; modifiers ; code ~), as the code the same key gives in the
+// legacy encoding.
+key_step protocol_key(key_decoder& decoder, std::uint32_t code, std::uint32_t shifted,
+                      std::uint32_t modifiers, std::uint32_t text) {
+    constexpr std::uint32_t shift = 1, ctrl = 4, caps_lock = 64;
+    const std::uint32_t held = modifiers > 0 ? modifiers - 1 : 0;
+    const functional_verdict functional = judge_functional_key(code);
+    if (functional.kind == functional_key::not_a_key) {
+        return end_without_key(decoder); // a modifier or lock key on its own
+    }
+    if (functional.kind != functional_key::none) {
+        return end_with_key(decoder, functional.code);
+    }
+    switch (code) {
+    case 27:
+    case 13:
+    case 9:
+        return end_with_key(decoder, static_cast<int>(code));
+    case 127:
+    case 8:
+        return end_with_key(decoder, 8); // Backspace
+    default:
+        break;
+    }
+    std::uint32_t character = code;
+    if (text != 0) {
+        character = text;
+    } else if ((held & shift) != 0 && shifted != 0) {
+        character = shifted;
+    } else if (character >= 'a' && character <= 'z' && ((held & shift) != 0) != ((held & caps_lock) != 0)) {
+        character = character - 'a' + 'A';
+    }
+    if ((held & ctrl) != 0) {
+        character = with_ctrl(code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code);
+    }
+    return end_with_key(decoder, first_utf8_byte(character));
+}
+
 key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
+    constexpr std::uint32_t release_event = 3;
     const bool plain = decoder.marker == 0 && !decoder.intermediate;
+    const auto& fields = decoder.fields;
     if (decoder.marker == '<' && (final_byte == 'M' || final_byte == 'm')) {
         return end_without_key(decoder); // SGR mouse report
+    }
+    if (decoder.marker == '?' || decoder.marker == '>') {
+        // A late reply to some other program's query (device attributes, DECXCPR, DECRPM, the
+        // kitty flags): no key sends these markers.
+        return end_without_key(decoder);
     }
     if (plain && decoder.parameters == 0 && (final_byte == 'I' || final_byte == 'O')) {
         return end_without_key(decoder); // focus in, focus out
     }
     if (plain && final_byte == '~' && decoder.parameters == 1 &&
-        (decoder.first_parameter == 200 || decoder.first_parameter == 201)) {
+        (fields[0][0] == 200 || fields[0][0] == 201)) {
         return end_without_key(decoder); // bracketed-paste markers
     }
     if (plain && final_byte == 'M' && decoder.parameters == 3) {
         return end_without_key(decoder); // urxvt mouse report
+    }
+    if (plain && decoder.parameters >= 2 && fields[1][1] == release_event) {
+        return end_without_key(decoder); // a key released, in the kitty protocol's event field
+    }
+    if (plain && final_byte == 'u') {
+        return protocol_key(decoder, fields[0][0], fields[0][1], fields[1][0], fields[2][0]);
+    }
+    if (plain && final_byte == '~' && decoder.parameters == 3 && fields[0][0] == 27) {
+        return protocol_key(decoder, fields[2][0], 0, fields[1][0], 0);
     }
     if (plain && final_byte == 'Z') {
         return end_with_key(decoder, 9); // Shift+Tab is Tab on the home platform
@@ -137,23 +262,34 @@ key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
 }
 
 // Keeps what telling the sequences apart needs: the private marker, how many parameters there
-// are, and the value of the first.
+// are, and the first fields of the first parameters.
 void take_csi_parameter(key_decoder& decoder, unsigned char byte, bool first) {
     if (first && byte >= '<') {
         decoder.marker = byte;
         return;
     }
+    if (decoder.parameters == 0) {
+        decoder.parameters = 1;
+    }
     if (byte == ';') {
         if (decoder.parameters < 0xFF) {
             ++decoder.parameters;
         }
+        decoder.sub_field = 0;
         return;
     }
-    if (decoder.parameters == 0) {
-        decoder.parameters = 1;
+    if (byte == ':') {
+        if (decoder.sub_field < 0xFF) {
+            ++decoder.sub_field;
+        }
+        return;
     }
-    if (decoder.parameters == 1 && byte <= '9' && decoder.first_parameter < saturation) {
-        decoder.first_parameter = decoder.first_parameter * 10 + (byte - '0');
+    const std::size_t parameter = decoder.parameters - 1U;
+    if (byte <= '9' && parameter < 3 && decoder.sub_field < 3) {
+        std::uint32_t& field = decoder.fields[parameter][decoder.sub_field];
+        if (field < saturation) {
+            field = field * 10 + (byte - '0');
+        }
     }
 }
 

@@ -26,7 +26,10 @@ struct key_decoder {
     std::uint32_t length = 0;    // bytes of the sequence after its introducer (saturating)
     unsigned char marker = 0;    // CSI private marker ('<', '=', '>', '?'), or 0
     std::uint8_t parameters = 0; // CSI parameters begun (saturating)
-    std::uint32_t first_parameter = 0;
+    std::uint8_t sub_field = 0;  // ':'-separated field of the current parameter
+    // The first three fields of the first three parameters (saturating; 0 when absent): enough
+    // for `code:shifted:base ; modifiers:event ; text` of the keyboard protocols.
+    std::uint32_t fields[3][3]{};
     bool intermediate = false; // a CSI intermediate byte was seen
 };
 
