@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <grp.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -75,7 +76,9 @@ void make_nonblocking(int fd) {
     }
     if (output_pipe >= 0) {
         dup2(output_pipe, 1);
-        make_nonblocking(1);
+        if (options.nonblocking_output_pipe) {
+            make_nonblocking(1);
+        }
     }
     if (options.close_stdin) {
         close(0);
@@ -92,6 +95,12 @@ void make_nonblocking(int fd) {
     }
     for (const int number : options.ignored_signals) {
         signal(number, SIG_IGN);
+    }
+    if (options.as_nobody && getuid() == 0) {
+        constexpr uid_t nobody = 65534;
+        if (setgroups(0, nullptr) != 0 || setgid(nobody) != 0 || setuid(nobody) != 0) {
+            child_fail("nobody");
+        }
     }
     sigset_t none;
     sigemptyset(&none);
@@ -188,7 +197,7 @@ terminal_session::terminal_session(const std::vector<std::string>& command,
                    [](const std::string& word) { return const_cast<char*>(word.c_str()); });
 
     int output[2] = {-1, -1};
-    if (options.nonblocking_output_pipe) {
+    if (options.nonblocking_output_pipe || options.closed_output_pipe) {
         make_pipe(output);
     }
     int reports[2] = {-1, -1};
@@ -204,7 +213,8 @@ terminal_session::terminal_session(const std::vector<std::string>& command,
     }
     if (pid_ == 0) {
         setsid();
-        if (!options.no_terminal && ioctl(slave_, TIOCSCTTY, 0) != 0) {
+        if (!options.no_terminal && !options.streams_without_controlling_terminal &&
+            ioctl(slave_, TIOCSCTTY, 0) != 0) {
             child_fail("TIOCSCTTY");
         }
         if (job_control_) {
@@ -213,6 +223,10 @@ terminal_session::terminal_session(const std::vector<std::string>& command,
         become_program(argv, options, slave_, output[1]);
     }
     output_pipe_ = output[0];
+    if (options.closed_output_pipe) {
+        close(output_pipe_);
+        output_pipe_ = -1;
+    }
     for (const int unused : {output[1], reports[1], commands[0]}) {
         if (unused >= 0) {
             close(unused);
@@ -361,6 +375,10 @@ void terminal_session::set_mode(const termios& mode) const {
     if (tcsetattr(slave_, TCSANOW, &mode) != 0) {
         fail("tcsetattr");
     }
+}
+
+int terminal_session::file_flags() const {
+    return fcntl(slave_, F_GETFL);
 }
 
 bool terminal_session::wait_for_key_wait(int timeout_ms) {

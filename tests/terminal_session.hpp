@@ -12,12 +12,19 @@ struct session_options {
     std::string stdin_file;   // when set, standard input is read from this file
     std::string stdout_file;  // when set, standard output goes to this file
     bool no_terminal = false; // no controlling terminal at all; standard input is empty
+    // A new session without a controlling terminal (`su -c`, `setsid`), its standard streams
+    // still on the test's pseudo-terminal.
+    bool streams_without_controlling_terminal = false;
+    // As root, run the program as nobody, to whom the terminal's device file is not open.
+    bool as_nobody = false;
     bool close_stdin = false; // the program starts with standard input closed
     // The terminal's open file (standard input, output and error) is left non-blocking, as a
     // program that crashed may leave it.
     bool nonblocking_terminal = false;
     // Standard output is a non-blocking pipe, read by the test (output_pipe()).
     bool nonblocking_output_pipe = false;
+    // Standard output is a pipe whose reader has gone.
+    bool closed_output_pipe = false;
     long file_size_limit = -1;        // bytes; the shell's `ulimit -f`
     std::vector<int> ignored_signals; // ignored by the caller, as nohup ignores SIGHUP
     // Run as a job of a small shell that leads the terminal's session, so that the program is in
@@ -61,6 +68,9 @@ class terminal_session {
     // Sets the terminal's mode, as a shell does when it takes the terminal back.
     void set_mode(const termios& mode) const;
     const termios& initial_mode() const { return initial_; }
+    // The file status flags (O_NONBLOCK and the like) of the terminal's open file, which the
+    // program's inherited descriptors share with the test.
+    int file_flags() const;
     // Whatever is left in the terminal's input queue, once the program has ended.
     std::string queued_input() const;
 

@@ -1,0 +1,198 @@
+// The dialogue and the standard streams, run on pseudo-terminals of the tests' own: the prompt,
+// the reply, the rows, where they go, and what happens when a stream fails.
+#include "terminal_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace floyd_test;
+
+// ---- the dialogue
+
+TEST(Dialogue, ATypicalRunShowsPromptRowsAndEndsWithTheKeysCode) {
+    terminal_session floyd = start();
+    answer_then_press(floyd, "4\r", " ");
+    EXPECT_EQ(floyd.wait_for_exit(), 32);
+    // The reply is echoed by the terminal; the key pressed is not.
+    EXPECT_EQ(as_lines(floyd.screen()), prompt + "4\n" + formatted_triangle(4));
+    expect_terminal_put_back(floyd);
+}
+
+TEST(Dialogue, RepliesAreReadLikeADecimalConversion) {
+    const std::pair<std::string, int> replies[] = {
+        {"+3\r", 3}, {"7xyz\r", 7}, {"\r\r  5\r", 5}, {"0\r", 0}, {"-3\r", 0}};
+    for (const auto& [reply, rows] : replies) {
+        SCOPED_TRACE(testing::PrintToString(reply));
+        terminal_session floyd = start();
+        answer_then_press(floyd, reply, "k");
+        // The letters after the number are never read, so they cannot end the wait.
+        EXPECT_EQ(floyd.wait_for_exit(), 'k');
+        const std::string screen = as_lines(floyd.screen());
+        // The terminal echoes each Enter as a line end.
+        std::string expected_echo = reply;
+        std::replace(expected_echo.begin(), expected_echo.end(), '\r', '\n');
+        EXPECT_EQ(screen, prompt + expected_echo + formatted_triangle(rows));
+        expect_terminal_put_back(floyd);
+    }
+}
+
+TEST(Dialogue, AReplyWithoutAUsableNumberIsAskedAgain) {
+    terminal_session floyd = start();
+    ASSERT_TRUE(floyd.wait_for_screen(prompt));
+    floyd.type("abc\r");
+    ASSERT_TRUE(floyd.wait_for_screen("not a whole number"));
+    floyd.type("99999999999\r");
+    ASSERT_TRUE(floyd.wait_for_screen("out of range"));
+    answer_then_press(floyd, "2\r", "y");
+    EXPECT_EQ(floyd.wait_for_exit(), 'y');
+    const std::string screen = as_lines(floyd.screen());
+    EXPECT_EQ(screen.substr(screen.size() - formatted_triangle(2).size()), formatted_triangle(2));
+    // Asked three times in all.
+    std::size_t prompts = 0;
+    for (std::size_t at = screen.find(prompt); at != std::string::npos;
+         at = screen.find(prompt, at + 1)) {
+        ++prompts;
+    }
+    EXPECT_EQ(prompts, 3U);
+}
+
+TEST(Dialogue, TheEndOfInputBeforeANumberMeansNoRowsButStillAKeyWait) {
+    terminal_session floyd = start();
+    ASSERT_TRUE(floyd.wait_for_screen(prompt));
+    floyd.type("\x04"); // Ctrl+D: end of input on a terminal
+    ASSERT_TRUE(floyd.wait_for_key_wait());
+    floyd.type("e");
+    EXPECT_EQ(floyd.wait_for_exit(), 'e');
+    EXPECT_EQ(as_lines(floyd.screen()), prompt);
+}
+
+// Everything is in the file before the wait begins, so a kill during the wait loses nothing.
+TEST(Dialogue, WithOutputInAFileEverythingIsInItBeforeTheWait) {
+    const temporary_file output;
+    session_options options;
+    options.stdout_file = output.path;
+    terminal_session floyd = start(options);
+    pause_ms(100);
+    floyd.type("300\r");
+    ASSERT_TRUE(floyd.wait_for_key_wait());
+    EXPECT_EQ(read_file(output.path), prompt + formatted_triangle(300));
+    floyd.type("r");
+    EXPECT_EQ(floyd.wait_for_exit(), 'r');
+    EXPECT_EQ(as_lines(floyd.screen()), "300\n");
+}
+
+// ---- the standard streams
+
+// A write that fails is reported once with the system's reason, no further row is written, the
+// program is not killed for it (SIGPIPE, SIGXFSZ), and the key wait still decides the status.
+TEST(Streams, AFailedWriteIsReportedOnceAndTheWaitStillDecides) {
+    const temporary_file limited;
+    struct write_failure {
+        const char* name;
+        const char* reason;
+        session_options options;
+    };
+    std::vector<write_failure> failures;
+    if (access("/dev/full", W_OK) == 0) {
+        session_options full;
+        full.stdout_file = "/dev/full";
+        failures.push_back({"a full disk", "No space left on device", full});
+    }
+    session_options size_limit;
+    size_limit.stdout_file = limited.path;
+    size_limit.file_size_limit = 10240; // `ulimit -f 10`
+    failures.push_back({"a file-size limit", "File too large", size_limit});
+    session_options closed_pipe;
+    closed_pipe.closed_output_pipe = true;
+    failures.push_back({"a closed pipe", "Broken pipe", closed_pipe});
+
+    for (const auto& failure : failures) {
+        SCOPED_TRACE(failure.name);
+        terminal_session floyd = start(failure.options);
+        pause_ms(100);
+        floyd.type("300\r");
+        ASSERT_TRUE(floyd.wait_for_key_wait()) << floyd.screen();
+        floyd.type("w");
+        EXPECT_EQ(floyd.wait_for_exit(), 'w');
+        EXPECT_EQ(floyd.end_signal(), 0);
+        // Where even the prompt cannot be written, the message comes before the echoed reply.
+        std::string screen = as_lines(floyd.screen());
+        const std::string message =
+            std::string("floyd: cannot write to standard output: ") + failure.reason + "\n";
+        const std::size_t at = screen.find(message);
+        ASSERT_NE(at, std::string::npos) << screen;
+        screen.erase(at, message.size());
+        EXPECT_EQ(screen, "300\n");
+        expect_terminal_put_back(floyd);
+    }
+    // What fitted under the limit is the start of the output, and nothing after the refusal.
+    const std::string written = read_file(limited.path);
+    EXPECT_EQ(written.size(), 10240U);
+    EXPECT_EQ(written, (prompt + formatted_triangle(300)).substr(0, 10240));
+}
+
+// A terminal another program left non-blocking: the reply is still waited for, and rows that the
+// terminal cannot take at once are still all written.
+TEST(Streams, ANonBlockingTerminalLosesNoByte) {
+    session_options options;
+    options.nonblocking_terminal = true;
+    terminal_session floyd = start(options);
+    ASSERT_TRUE(floyd.wait_for_screen(prompt));
+    pause_ms(100); // the program is reading its reply by now; it must keep waiting
+    EXPECT_TRUE(floyd.running());
+    floyd.type("200\r");
+    ASSERT_TRUE(floyd.wait_for_key_wait(10000)) << floyd.screen().size();
+    floyd.type("z");
+    EXPECT_EQ(floyd.wait_for_exit(), 'z');
+    EXPECT_EQ(as_lines(floyd.screen()), prompt + "200\n" + formatted_triangle(200));
+    expect_terminal_put_back(floyd);
+}
+
+TEST(Streams, ANonBlockingPipeGetsEveryByte) {
+    session_options options;
+    options.nonblocking_output_pipe = true;
+    terminal_session floyd = start(options);
+    const std::string wanted = prompt + formatted_triangle(600);
+    std::string arrived;
+    pause_ms(100);
+    floyd.type("600\r");
+    // Read slowly, so that the pipe is full whenever the program writes.
+    while (arrived.size() < wanted.size()) {
+        pollfd ready{floyd.output_pipe(), POLLIN, 0};
+        if (poll(&ready, 1, 5000) <= 0) {
+            break;
+        }
+        char chunk[4096];
+        const ssize_t got = read(floyd.output_pipe(), chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        arrived.append(chunk, static_cast<std::size_t>(got));
+        pause_ms(1);
+    }
+    EXPECT_TRUE(arrived == wanted) << arrived.size() << " of " << wanted.size() << " bytes";
+    ASSERT_TRUE(floyd.wait_for_key_wait());
+    floyd.type("p");
+    EXPECT_EQ(floyd.wait_for_exit(), 'p');
+    EXPECT_EQ(as_lines(floyd.screen()), "600\n"); // the echo, and no message
+}
+
+TEST(Streams, AClosedStandardInputIsReportedThenCountsAsItsEnd) {
+    session_options options;
+    options.close_stdin = true;
+    terminal_session floyd = start(options);
+    ASSERT_TRUE(floyd.wait_for_key_wait()) << floyd.screen();
+    floyd.type("e");
+    EXPECT_EQ(floyd.wait_for_exit(), 'e');
+    EXPECT_EQ(as_lines(floyd.screen()),
+              prompt + "floyd: cannot read standard input: Bad file descriptor\n");
+    expect_terminal_put_back(floyd);
+}
+
+} // namespace

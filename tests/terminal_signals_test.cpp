@@ -1,0 +1,232 @@
+// The key wait under job control and signals from elsewhere: the terminal is given back whenever
+// the program lets go of it, and taken again, raw, when it continues.
+#include "terminal_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace floyd_test;
+
+// ---- job control
+
+struct stop_case {
+    const char* name;
+    int stop_signal;
+    bool terminal_given_back_while_stopped;
+    bool shell_sets_its_mode_while_stopped;
+};
+
+TEST(JobControl, StoppedAndContinuedTheWaitTakesTheTerminalAgain) {
+    const stop_case cases[] = {
+        {"SIGTSTP", SIGTSTP, true, false},
+        {"SIGTSTP, the shell sets its mode", SIGTSTP, true, true},
+        // SIGSTOP cannot be caught: the terminal stays raw while stopped.
+        {"SIGSTOP", SIGSTOP, false, false},
+        {"SIGSTOP, the shell sets its mode", SIGSTOP, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        terminal_session floyd = start(as_a_job());
+        answer_and_reach_key_wait(floyd);
+        const std::string before_stop = floyd.screen();
+        ASSERT_EQ(kill(floyd.pid(), c.stop_signal), 0);
+        int stopped_by = 0;
+        ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
+        EXPECT_EQ(stopped_by, c.stop_signal);
+        EXPECT_EQ(same_mode(floyd.mode(), floyd.initial_mode()),
+                  c.terminal_given_back_while_stopped);
+        // A shell may set a mode of its own while the job is stopped; that is then the mode to
+        // give back in the end.
+        termios given_back = floyd.initial_mode();
+        if (c.shell_sets_its_mode_while_stopped) {
+            given_back.c_lflag ^= ECHOCTL;
+            floyd.set_mode(given_back);
+        }
+        floyd.bring_to_foreground();
+        ASSERT_TRUE(floyd.wait_for_key_wait()) << floyd.screen();
+        // Raw again: the key ends the wait at once, is not echoed and leaves nothing for the
+        // shell but what was typed after it.
+        floyd.type("x y\r");
+        EXPECT_EQ(floyd.wait_for_exit(), 'x');
+        EXPECT_EQ(floyd.screen(), before_stop);
+        EXPECT_TRUE(same_mode(floyd.mode(), given_back));
+        EXPECT_EQ(floyd.queued_input(), " y\r");
+    }
+}
+
+TEST(JobControl, AKeyTypedWhileStoppedIsStillTheKey) {
+    const std::pair<std::string, int> keys[] = {{"q", 'q'}, {"\r", 13}, {"\033[A", 0}};
+    for (const auto& [key, status] : keys) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        terminal_session floyd = start(as_a_job());
+        answer_and_reach_key_wait(floyd);
+        ASSERT_EQ(kill(floyd.pid(), SIGTSTP), 0);
+        int stopped_by = 0;
+        ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
+        // Given back while stopped, the terminal is cooked: it echoes the key and translates
+        // Enter.
+        EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
+        floyd.type(key);
+        floyd.bring_to_foreground();
+        EXPECT_EQ(floyd.wait_for_exit(), status);
+        expect_terminal_put_back(floyd);
+    }
+}
+
+TEST(JobControl, CtrlZAtTheKeyboardIsAnOrdinaryKey) {
+    terminal_session floyd = start(as_a_job());
+    answer_and_reach_key_wait(floyd);
+    floyd.type("\x1a");
+    EXPECT_EQ(floyd.wait_for_exit(), 26);
+    expect_terminal_put_back(floyd);
+}
+
+// Where the program leads a session of its own its process group is orphaned: the kernel then
+// discards SIGTSTP, and the wait must still hold the terminal raw afterwards.
+TEST(JobControl, AStopRequestThatCannotStopLeavesTheWaitRaw) {
+    terminal_session floyd = start();
+    answer_and_reach_key_wait(floyd);
+    ASSERT_EQ(kill(floyd.pid(), SIGTSTP), 0);
+    pause_ms(100);
+    EXPECT_TRUE(floyd.running());
+    const std::string before = floyd.screen();
+    floyd.type("\x03"); // still raw: Ctrl+C is a key, and not echoed
+    EXPECT_EQ(floyd.wait_for_exit(), 3);
+    EXPECT_EQ(floyd.end_signal(), 0);
+    EXPECT_EQ(floyd.screen(), before);
+    expect_terminal_put_back(floyd);
+}
+
+// `floyd < reply &`: the rows are written, then switching to raw mode stops the job (SIGTTOU),
+// as a program changing the terminal's mode from the background conventionally does.
+TEST(JobControl, InTheBackgroundTheJobStopsAtTheWaitAndASignalStillEndsIt) {
+    for (const int deadly : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(deadly);
+        const temporary_file reply("2\n");
+        terminal_session floyd = start(as_a_background_job(reply));
+        int stopped_by = 0;
+        ASSERT_TRUE(floyd.wait_for_stop(stopped_by)) << floyd.screen();
+        EXPECT_EQ(stopped_by, SIGTTOU);
+        EXPECT_EQ(as_lines(floyd.screen()), prompt + formatted_triangle(2));
+        // What `kill %1` does to a stopped job: the signal, then SIGCONT.
+        ASSERT_EQ(kill(floyd.pid(), deadly), 0);
+        ASSERT_EQ(kill(floyd.pid(), SIGCONT), 0);
+        EXPECT_EQ(floyd.wait_for_exit(1000), -1);
+        EXPECT_EQ(floyd.end_signal(), deadly);
+        expect_terminal_put_back(floyd);
+    }
+}
+
+TEST(JobControl, ABackgroundJobBroughtToTheForegroundWaitsInRawMode) {
+    const temporary_file reply("2\n");
+    terminal_session floyd = start(as_a_background_job(reply));
+    int stopped_by = 0;
+    ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
+    floyd.bring_to_foreground();
+    ASSERT_TRUE(floyd.wait_for_key_wait());
+    const std::string before = floyd.screen();
+    floyd.type("\t");
+    EXPECT_EQ(floyd.wait_for_exit(), 9);
+    EXPECT_EQ(floyd.screen(), before);
+    expect_terminal_put_back(floyd);
+}
+
+// Stopped by a stop request, continued in the background (`bg`): taking the terminal again stops
+// it once more; a signal must still end it there with the mode put back.
+TEST(JobControl, ContinuedInTheBackgroundASignalStillEndsIt) {
+    terminal_session floyd = start(as_a_job());
+    answer_and_reach_key_wait(floyd);
+    ASSERT_EQ(kill(floyd.pid(), SIGTSTP), 0);
+    int stopped_by = 0;
+    ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
+    floyd.take_terminal_back();
+    ASSERT_EQ(kill(floyd.pid(), SIGCONT), 0); // `bg`
+    ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
+    EXPECT_EQ(stopped_by, SIGTTOU);
+    ASSERT_EQ(kill(floyd.pid(), SIGTERM), 0);
+    ASSERT_EQ(kill(floyd.pid(), SIGCONT), 0);
+    EXPECT_EQ(floyd.wait_for_exit(1000), -1);
+    EXPECT_EQ(floyd.end_signal(), SIGTERM);
+    expect_terminal_put_back(floyd);
+}
+
+// ---- signals
+
+std::vector<int> deadly_signals() {
+    std::vector<int> deadly = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
+                               SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM,
+                               SIGTERM, SIGXCPU, SIGPROF, SIGVTALRM, SIGSYS};
+#if defined(SIGPWR) && !defined(__NetBSD__)
+    deadly.push_back(SIGPWR);
+#endif
+#if defined(SIGPOLL)
+    deadly.push_back(SIGPOLL);
+#endif
+#if defined(SIGSTKFLT)
+    deadly.push_back(SIGSTKFLT);
+#endif
+#if defined(SIGEMT)
+    deadly.push_back(SIGEMT);
+#endif
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    deadly.insert(deadly.end(), {SIGRTMIN, SIGRTMIN + 5, SIGRTMAX});
+#endif
+    return deadly;
+}
+
+TEST(Signals, EveryDeadlySignalPutsTheModeBackThenEndsTheProgramByThatSignal) {
+    for (const int number : deadly_signals()) {
+        SCOPED_TRACE(number);
+        terminal_session floyd = start();
+        answer_and_reach_key_wait(floyd);
+        floyd.type("\033[1;"); // half a key: the signal comes in the middle of reading it
+        pause_ms(20);
+        ASSERT_EQ(kill(floyd.pid(), number), 0);
+        EXPECT_EQ(floyd.wait_for_exit(), -1);
+        EXPECT_EQ(floyd.end_signal(), number);
+        EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
+    }
+}
+
+TEST(Signals, ASignalTheCallerIgnoredStaysIgnored) {
+    session_options options;
+    options.ignored_signals = {SIGHUP, SIGUSR1};
+    terminal_session floyd = start(options);
+    answer_and_reach_key_wait(floyd);
+    ASSERT_EQ(kill(floyd.pid(), SIGHUP), 0);
+    ASSERT_EQ(kill(floyd.pid(), SIGUSR1), 0);
+    pause_ms(100);
+    EXPECT_TRUE(floyd.running());
+    floyd.type("n");
+    EXPECT_EQ(floyd.wait_for_exit(), 'n');
+    expect_terminal_put_back(floyd);
+}
+
+// A mode some other program set on the terminal during the wait is its own: floyd leaves it in
+// place when it ends, by a key or by a signal.
+TEST(Signals, AModeAnotherProgramSetDuringTheWaitIsLeftInPlace) {
+    for (const bool by_signal : {false, true}) {
+        SCOPED_TRACE(by_signal ? "ended by SIGTERM" : "ended by a key");
+        terminal_session floyd = start();
+        answer_and_reach_key_wait(floyd);
+        termios other = floyd.mode();
+        other.c_lflag ^= ECHOCTL;
+        other.c_cc[VMIN] = 1;
+        floyd.set_mode(other);
+        if (by_signal) {
+            ASSERT_EQ(kill(floyd.pid(), SIGTERM), 0);
+            EXPECT_EQ(floyd.wait_for_exit(), -1);
+        } else {
+            floyd.type("k");
+            EXPECT_EQ(floyd.wait_for_exit(), 'k');
+        }
+        EXPECT_TRUE(same_mode(floyd.mode(), other));
+    }
+}
+
+} // namespace
