@@ -52,7 +52,7 @@ TEST(KeyReader, CharacterKeysGiveTheirSignedFirstByte) {
         {{"\x01"}, 1}, // Ctrl+A
         {{"\x03"}, 3}, // Ctrl+C is an ordinary key
         {{"\x1a"}, 26},
-        {{"\x1c"}, 28}, // Ctrl+Backslash
+        {{"\x1c"}, 28},              // Ctrl+Backslash
         {{std::string(1, '\0')}, 0}, // Ctrl+Space
         {{"\xc3\xa9"}, -61},         // e acute in UTF-8
         {{"\xe2\x82\xac"}, -30},     // the euro sign
@@ -134,53 +134,53 @@ TEST(KeyReader, KeysThatYieldACharacterThroughASequence) {
 TEST(KeyReader, KeyboardProtocolsGiveTheLegacyCode) {
     expect_keys({
         // kitty: CSI code[:shifted[:base]] [; modifiers[:event] [; text]] u
-        {{"\033[27u"}, 27},      // Esc
-        {{"\033[13u"}, 13},      // Enter, with "report all keys as escape codes"
-        {{"\033[9u"}, 9},        // Tab
-        {{"\033[9;2u"}, 9},      // Shift+Tab
-        {{"\033[127u"}, 8},      // Backspace
-        {{"\033[127;5u"}, 8},    // Ctrl+Backspace
-        {{"\033[97u"}, 'a'},     // a
-        {{"\033[97;1u"}, 'a'},   // no modifier, spelled out
-        {{"\033[97;2u"}, 'A'},   // Shift+a, without the shifted field
-        {{"\033[97;65u"}, 'A'},  // Caps Lock
-        {{"\033[97;66u"}, 'a'},  // Shift with Caps Lock
+        {{"\033[27u"}, 27},       // Esc
+        {{"\033[13u"}, 13},       // Enter, with "report all keys as escape codes"
+        {{"\033[9u"}, 9},         // Tab
+        {{"\033[9;2u"}, 9},       // Shift+Tab
+        {{"\033[127u"}, 8},       // Backspace
+        {{"\033[127;5u"}, 8},     // Ctrl+Backspace
+        {{"\033[97u"}, 'a'},      // a
+        {{"\033[97;1u"}, 'a'},    // no modifier, spelled out
+        {{"\033[97;2u"}, 'A'},    // Shift+a, without the shifted field
+        {{"\033[97;65u"}, 'A'},   // Caps Lock
+        {{"\033[97;66u"}, 'a'},   // Shift with Caps Lock
         {{"\033[49:33;2u"}, '!'}, // Shift+1 with its shifted character
         {{"\033[97;2;65u"}, 'A'}, // with the text field
-        {{"\033[97;5u"}, 1},     // Ctrl+A
-        {{"\033[99;5u"}, 3},     // Ctrl+C
-        {{"\033[122;5u"}, 26},   // Ctrl+Z
-        {{"\033[97;6u"}, 1},     // Ctrl+Shift+A
-        {{"\033[91;5u"}, 27},    // Ctrl+[
-        {{"\033[32;5u"}, 0},     // Ctrl+Space
-        {{"\033[97;3u"}, 'a'},   // Alt+a
-        {{"\033[97;7u"}, 1},     // Ctrl+Alt+A
-        {{"\033[97;9u"}, 'a'},   // Super+a
-        {{"\033[233u"}, -61},    // e acute: its first UTF-8 byte
-        {{"\033[8364u"}, -30},   // the euro sign
-        {{"\033[128512u"}, -16}, // beyond the Basic Multilingual Plane
-        {{"\033[97;1:2u"}, 'a'}, // a repeat is a key press
-        {{"\033[97;1:1u"}, 'a'}, // a press, spelled out
-        {{"\033[57399u"}, '0'},  // keypad 0
-        {{"\033[57411u"}, '*'},  // keypad *
-        {{"\033[57414u"}, 13},   // keypad Enter
-        {{"\033[57416u"}, ','},  // keypad separator
-        {{"\033[57376u"}, 0},    // F13
-        {{"\033[57398;5u"}, 0},  // Ctrl+F35
-        {{"\033[57361u"}, 0},    // Print Screen
-        {{"\033[57417u"}, 0},    // keypad Left
-        {{"\033[57427u"}, 0},    // keypad Begin
-        {{"\033[57428u"}, 0},    // a media key
-        {{"\033[1;1:2A"}, 0},    // Up, repeated
+        {{"\033[97;5u"}, 1},      // Ctrl+A
+        {{"\033[99;5u"}, 3},      // Ctrl+C
+        {{"\033[122;5u"}, 26},    // Ctrl+Z
+        {{"\033[97;6u"}, 1},      // Ctrl+Shift+A
+        {{"\033[91;5u"}, 27},     // Ctrl+[
+        {{"\033[32;5u"}, 0},      // Ctrl+Space
+        {{"\033[97;3u"}, 'a'},    // Alt+a
+        {{"\033[97;7u"}, 1},      // Ctrl+Alt+A
+        {{"\033[97;9u"}, 'a'},    // Super+a
+        {{"\033[233u"}, -61},     // e acute: its first UTF-8 byte
+        {{"\033[8364u"}, -30},    // the euro sign
+        {{"\033[128512u"}, -16},  // beyond the Basic Multilingual Plane
+        {{"\033[97;1:2u"}, 'a'},  // a repeat is a key press
+        {{"\033[97;1:1u"}, 'a'},  // a press, spelled out
+        {{"\033[57399u"}, '0'},   // keypad 0
+        {{"\033[57411u"}, '*'},   // keypad *
+        {{"\033[57414u"}, 13},    // keypad Enter
+        {{"\033[57416u"}, ','},   // keypad separator
+        {{"\033[57376u"}, 0},     // F13
+        {{"\033[57398;5u"}, 0},   // Ctrl+F35
+        {{"\033[57361u"}, 0},     // Print Screen
+        {{"\033[57417u"}, 0},     // keypad Left
+        {{"\033[57427u"}, 0},     // keypad Begin
+        {{"\033[57428u"}, 0},     // a media key
+        {{"\033[1;1:2A"}, 0},     // Up, repeated
         {{"\033[97;5ub"}, 1, "b"},
         // xterm modifyOtherKeys: CSI 27 ; modifiers ; code ~
-        {{"\033[27;5;97~"}, 1},  // Ctrl+A
-        {{"\033[27;5;99~"}, 3},  // Ctrl+C
+        {{"\033[27;5;97~"}, 1},   // Ctrl+A
+        {{"\033[27;5;99~"}, 3},   // Ctrl+C
         {{"\033[27;3;97~"}, 'a'}, // Alt+a
         {{"\033[27;2;65~"}, 'A'}, // Shift+A
-        {{"\033[27;5;13~"}, 13}, // Ctrl+Enter
-        {{"\033[27;2;9~"}, 9},   // Shift+Tab
-        {{"\033[27;5;27~"}, 27}, // Ctrl+Esc
+        {{"\033[27;5;13~"}, 13},  // Ctrl+Enter
+        {{"\033[27;2;9~"}, 9},    // Shift+Tab
+        {{"\033[27;5;27~"}, 27},  // Ctrl+Esc
         {{"\033[27;6;50~"}, '2'}, // Ctrl+Shift+2: Ctrl changes no digit
         {{"\033[27;1;233~"}, -61},
         // A split sequence is still one key.
@@ -263,8 +263,8 @@ TEST(KeyReader, ReportsAreConsumedWholeAndAreNotKeys) {
 // one right after ESC ] (or P, _, ^, X) means Alt plus that key.
 TEST(KeyReader, AKeySplitByASlowLinkIsStillOneKey) {
     const std::pair<std::string, int> keys[] = {
-        {"\033[A", 0},         {"\033OP", 0},     {"\033[1;5C", 0},       {"\033[15~", 0},
-        {"\033[[A", 0},        {"\033OM", 13},    {"\033\xc3\xa9", -61},  {"\xc3\xa9", -61},
+        {"\033[A", 0},         {"\033OP", 0},          {"\033[1;5C", 0},          {"\033[15~", 0},
+        {"\033[[A", 0},        {"\033OM", 13},         {"\033\xc3\xa9", -61},     {"\xc3\xa9", -61},
         {"\xe2\x82\xac", -30}, {"\033[<0;3;4Mq", 'q'}, {"\033]11;x\033\\q", 'q'},
     };
     for (const auto& [bytes, result] : keys) {
@@ -279,8 +279,8 @@ TEST(KeyReader, AKeySplitByASlowLinkIsStillOneKey) {
 
 TEST(KeyReader, APauseEndsWhatWasBegun) {
     expect_keys({
-        {{"\033", short_pause, "x"}, 27, "x"},     // Esc, then a key of its own
-        {{"\033[1;5", long_pause, "A"}, 0, "A"},   // a special key cut short is still one
+        {{"\033", short_pause, "x"}, 27, "x"},   // Esc, then a key of its own
+        {{"\033[1;5", long_pause, "A"}, 0, "A"}, // a special key cut short is still one
         {{"\033O2", long_pause, "P"}, 0, "P"},
         {{"\033[", long_pause, "A"}, '[', "A"},
         {{"\xe2\x82", long_pause, "\xac"}, -30, "\xac"},
@@ -325,8 +325,8 @@ TEST(KeyReader, ABrokenUnitIsTheKeyBegunAndTheUnitAfterItIsTakenWhole) {
 }
 
 TEST(KeyReader, AFailingTerminalEndsTheWaitWithMinusOne) {
-    for (const std::vector<piece>& typed : std::vector<std::vector<piece>>{
-             {}, {"\033[I"}, {"\033[<0;1;1M", long_pause}}) {
+    for (const std::vector<piece>& typed :
+         std::vector<std::vector<piece>>{{}, {"\033[I"}, {"\033[<0;1;1M", long_pause}}) {
         SCOPED_TRACE(shown(typed));
         const auto got = read_key(typed);
         EXPECT_EQ(got.result, -1);

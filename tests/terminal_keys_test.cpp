@@ -149,9 +149,9 @@ constexpr int slow_link_pause_ms = 150;
 
 TEST(Keys, ASequenceSplitAnywhereAfterItsStartIsStillOneKey) {
     const std::pair<std::string, int> keys[] = {
-        {"\033[A", 0},     {"\033OP", 0},         {"\033[1;5C", 0},  {"\033[15~", 0},
-        {"\033[[A", 0},    {"\033[<0;3;4M", -1},  {"\xc3\xa9", 195}, {"\xe2\x82\xac", 226},
-        {"\033OM", 13},    {"\033\xc3\xa9", 195}, {"\033[99;5u", 3},
+        {"\033[A", 0},  {"\033OP", 0},         {"\033[1;5C", 0},  {"\033[15~", 0},
+        {"\033[[A", 0}, {"\033[<0;3;4M", -1},  {"\xc3\xa9", 195}, {"\xe2\x82\xac", 226},
+        {"\033OM", 13}, {"\033\xc3\xa9", 195}, {"\033[99;5u", 3},
     };
     for (const auto& [bytes, status] : keys) {
         // After a lone ESC a pause means Esc itself, so splits begin after its next byte.
@@ -221,8 +221,8 @@ TEST(Keys, WithoutAControllingTerminalTheKeyComesFromTheStreamsTerminal) {
         const char* name;
         bool reply_from_file; // standard input a file: the key is read through standard error
     };
-    for (const stream_case c : {stream_case{"standard input", false},
-                                stream_case{"standard error", true}}) {
+    for (const stream_case c :
+         {stream_case{"standard input", false}, stream_case{"standard error", true}}) {
         SCOPED_TRACE(c.name);
         session_options options;
         options.streams_without_controlling_terminal = true;
@@ -273,10 +273,9 @@ TEST(Keys, WithNoTerminalAnywhereTheWaitFailsAtOnce) {
 
 // Bytes a terminal could plausibly send, with escape-sequence material over-represented.
 std::string terminal_garbage(std::mt19937& random) {
-    static const std::string pieces[] = {"\033", "[",    "O",    "P",    "]",    "\\", "\x07", ";",
-                                         "<",    "M",    "1",    "5",    "~",    "$",  "^",    "@",
-                                         "A",    "\xc3", "\xa9", "\xe2", "\x80", " ",  "\r",   "x",
-                                         ":",    "u",    "?",    ">"};
+    static const std::string pieces[] = {
+        "\033", "[", "O", "P",    "]",    "\\",   "\x07", ";", "<",  "M", "1", "5", "~", "$",
+        "^",    "@", "A", "\xc3", "\xa9", "\xe2", "\x80", " ", "\r", "x", ":", "u", "?", ">"};
     std::uniform_int_distribution<std::size_t> length(1, 48);
     std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
     std::uniform_int_distribution<int> any_byte(0, 255);

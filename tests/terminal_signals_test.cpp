@@ -158,8 +158,8 @@ TEST(JobControl, ContinuedInTheBackgroundASignalStillEndsIt) {
 // ---- signals
 
 std::vector<int> deadly_signals() {
-    std::vector<int> deadly = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
-                               SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV, SIGUSR2, SIGALRM,
+    std::vector<int> deadly = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,
+                               SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM,
                                SIGTERM, SIGXCPU, SIGPROF, SIGVTALRM, SIGSYS};
 #if defined(SIGPWR) && !defined(__NetBSD__)
     deadly.push_back(SIGPWR);

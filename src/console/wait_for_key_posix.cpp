@@ -11,12 +11,13 @@
 #include "keys/key_decoder.hpp"
 #include "keys/key_reader.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <initializer_list>
+#include <iterator>
 #include <sys/ioctl.h>
 #include <sys/select.h>
 #include <termios.h>
@@ -388,12 +389,10 @@ key_terminal find_key_terminal() {
     // No controlling terminal. The device file of the one the streams are on may not be open to
     // this user (after su to another user it belongs to the first), so read it through the
     // descriptor inherited.
-    for (const int stream : {STDIN_FILENO, STDERR_FILENO, STDOUT_FILENO}) {
-        if (is_readable_terminal(stream)) {
-            return {stream, false};
-        }
-    }
-    return {-1, false};
+    constexpr int streams_in_order[] = {STDIN_FILENO, STDERR_FILENO, STDOUT_FILENO};
+    const int* found = std::find_if(std::begin(streams_in_order), std::end(streams_in_order),
+                                    is_readable_terminal);
+    return {found == std::end(streams_in_order) ? -1 : *found, false};
 }
 
 } // namespace

@@ -141,14 +141,30 @@ struct functional_verdict {
     int code;
 };
 
+// kitty's code points for keys without a character.
+namespace kitty {
+constexpr std::uint32_t caps_lock = 57358;
+constexpr std::uint32_t scroll_lock = 57359;
+constexpr std::uint32_t num_lock = 57360;
+constexpr std::uint32_t pause = 57362;
+constexpr std::uint32_t menu = 57363;
+constexpr std::uint32_t keypad_0 = 57399;
+constexpr std::uint32_t keypad_9 = 57408;
+constexpr std::uint32_t keypad_separator = 57416;
+constexpr std::uint32_t first_modifier = 57441; // left Shift; the last is ISO level 5 shift
+constexpr std::uint32_t last_modifier = 57454;
+constexpr std::uint32_t private_use_first = 0xE000;
+constexpr std::uint32_t private_use_last = 0xF8FF;
+// Keypad . / * - + Enter =, in kitty's order after keypad 9.
+constexpr char keypad_operators[] = {'.', '/', '*', '-', '+', '\r', '='};
+// Modifier bits, once 1 is taken off the modifiers parameter.
+constexpr std::uint32_t shift = 1;
+constexpr std::uint32_t ctrl = 4;
+constexpr std::uint32_t caps_lock_on = 64;
+} // namespace kitty
+
 functional_verdict judge_functional_key(std::uint32_t code_point) {
-    constexpr std::uint32_t caps_lock = 57358, scroll_lock = 57359, num_lock = 57360;
-    constexpr std::uint32_t pause = 57362, menu = 57363;
-    constexpr std::uint32_t keypad_0 = 57399, keypad_9 = 57408, keypad_separator = 57416;
-    constexpr std::uint32_t first_modifier = 57441, last_modifier = 57454; // Shift ... level 5
-    constexpr std::uint32_t private_use_first = 0xE000, private_use_last = 0xF8FF;
-    // Keypad . / * - + Enter =, in kitty's order.
-    constexpr char keypad_operators[] = {'.', '/', '*', '-', '+', '\r', '='};
+    using namespace kitty;
     if (code_point < private_use_first || code_point > private_use_last) {
         return {functional_key::none, 0};
     }
@@ -190,7 +206,9 @@ std::uint32_t with_ctrl(std::uint32_t code_point) {
 // legacy encoding.
 key_step protocol_key(key_decoder& decoder, std::uint32_t code, std::uint32_t shifted,
                       std::uint32_t modifiers, std::uint32_t text) {
-    constexpr std::uint32_t shift = 1, ctrl = 4, caps_lock = 64;
+    using kitty::caps_lock_on;
+    using kitty::ctrl;
+    using kitty::shift;
     const std::uint32_t held = modifiers > 0 ? modifiers - 1 : 0;
     const functional_verdict functional = judge_functional_key(code);
     if (functional.kind == functional_key::not_a_key) {
@@ -215,7 +233,8 @@ key_step protocol_key(key_decoder& decoder, std::uint32_t code, std::uint32_t sh
         character = text;
     } else if ((held & shift) != 0 && shifted != 0) {
         character = shifted;
-    } else if (character >= 'a' && character <= 'z' && ((held & shift) != 0) != ((held & caps_lock) != 0)) {
+    } else if (character >= 'a' && character <= 'z' &&
+               ((held & shift) != 0) != ((held & caps_lock_on) != 0)) {
         character = character - 'a' + 'A';
     }
     if ((held & ctrl) != 0) {

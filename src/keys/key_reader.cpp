@@ -42,8 +42,8 @@ std::int32_t read_one_key(const byte_source& source, const key_waits& waits) {
         if (status == byte_wait::failed) {
             return -1;
         }
-        const key_step step = status == byte_wait::quiet ? finish_key_on_idle(decoder)
-                                                         : feed_key_byte(decoder, byte);
+        const key_step step =
+            status == byte_wait::quiet ? finish_key_on_idle(decoder) : feed_key_byte(decoder, byte);
         switch (step.outcome) {
         case key_outcome::need_more:
             timeout_ms = wait_after(step, waits);
