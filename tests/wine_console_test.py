@@ -2,8 +2,12 @@
 """Runs floyd.exe under Wine on a pseudo-terminal of the test's own.
 
 Wine's console turns what is typed at the terminal into console input events (key presses and
-releases), so the program's real event loop is what reads the key. Usage:
-    wine_console_test.py FLOYD_EXE CASE      (CASE is one of the names in CASES, or "all")
+releases), so the program's real event loop is what reads the key. The launcher cases start
+floyd from a launcher program of the tests' own that shares its console: it sets the input code
+page, gives floyd its standard input on the Windows side, injects input records shaped as Windows
+produces them, sends a control event, and reports the console's input mode around the wait.
+Usage:
+    wine_console_test.py FLOYD_EXE CASE [LAUNCHER_EXE]   (CASE: a name in CASES, or "all")
     wine_console_test.py --list
 """
 import os
@@ -34,7 +38,7 @@ def triangle(rows, line_end):
 
 
 class Session:
-    def __init__(self, exe, stdin_path=None, stdout_path=None):
+    def __init__(self, exe, stdin_path=None, stdout_path=None, args=()):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             try:
@@ -42,7 +46,7 @@ class Session:
                     os.dup2(os.open(stdin_path, os.O_RDONLY), 0)
                 if stdout_path:
                     os.dup2(os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 1)
-                os.execv(WINE, [WINE, exe])
+                os.execv(WINE, [WINE, exe] + list(args))
             finally:
                 os._exit(127)
         self.raw = b""
@@ -197,6 +201,94 @@ def no_console(exe):
         expect(open(path, "rb").read(), PROMPT.encode(), "the output")
 
 
+def launch(launcher, exe, steps):
+    """Runs the launcher with `steps` on a terminal of its own; returns its report as a dict."""
+    with tempfile.TemporaryDirectory() as folder:
+        reply = os.path.join(folder, "reply.txt")
+        with open(reply, "w") as file:
+            file.write("2\n")
+        session = Session(launcher, args=[exe, "stdin=" + reply] + steps)
+        expect(session.exit_status(60), 0, "the launcher's status; the screen: %r" % session.screen())
+    report = dict(re.findall(r"^([a-z-]+)=(\S+)$", session.screen(), re.MULTILINE))
+    expect("error" in report, False, "launcher error %r" % report.get("error"))
+    report["screen"] = session.screen()
+    return report
+
+
+def code(result):
+    """The process exit code Windows reports for a key result: the full 32 bits."""
+    return "0x%x" % (result & 0xFFFFFFFF)
+
+
+def down(virtual_key, character=0):
+    return "down:%x:%x" % (virtual_key, character)
+
+
+def up(virtual_key, character=0):
+    return "up:%x:%x" % (virtual_key, character)
+
+
+# The first byte of the character in the console's input code page, as a signed 8-bit value.
+CODE_PAGES = [
+    (437, "\u00e9", -126), (437, "\u00fc", -127), (850, "\u00e9", -126),
+    (1252, "\u00e9", -23), (1252, "\u20ac", -128), (932, "\u3042", -126),
+    (65001, "\u00e9", -61), (65001, "\u00fc", -61), (65001, "\u20ac", -30),
+    (65001, "\u3042", -29), (65001, "\U0001f600", -16),
+    (437, "a", 97), (850, "a", 97), (1252, "a", 97), (932, "a", 97), (65001, "a", 97),
+]
+
+
+def code_pages(exe, launcher):
+    for page, character, result in CODE_PAGES:
+        units = character.encode("utf-16-le")
+        presses = [down(0, int.from_bytes(units[at:at + 2], "little"))
+                   for at in range(0, len(units), 2)]
+        report = launch(launcher, exe, ["cp=%d" % page, "start", "raw"] + presses + ["exit"])
+        expect(report["exit"], code(result), "code page %d, %r" % (page, character))
+
+
+ALT, SHIFT, NUMPAD_1, NUMPAD_3, NUMPAD_0 = 0x12, 0x10, 0x61, 0x63, 0x60
+RECORD_SHAPES = [
+    # Alt+numpad: Alt held, keypad digits without a character, the character on Alt's release.
+    ("Alt+numpad 130", [down(ALT), down(NUMPAD_1), up(NUMPAD_1), down(NUMPAD_3), up(NUMPAD_3),
+                        down(NUMPAD_0), up(NUMPAD_0), up(ALT, 0xE9)], -126),
+    ("a pasted character the layout lacks", [up(ALT, 0x20AC)], 63),  # '?' in code page 437
+    ("a release carrying a character, then b", [up(0x41, ord("a")), down(0x42, ord("b"))], 98),
+    ("Shift alone, then x", [down(SHIFT), up(SHIFT), down(0x58, ord("x"))], 120),
+    ("focus and mouse events, then z", ["focus", "mouse", down(0x5A, ord("z"))], 122),
+    ("F13", [down(0x7C)], 0), ("F24", [down(0x87)], 0), ("Print Screen", [down(0x2C)], 0),
+    ("Select", [down(0x29)], 0), ("Help", [down(0x2F)], 0),
+    ("the code after F24, then q", [down(0x88), down(0x51, ord("q"))], 113),
+]
+
+
+def record_shapes(exe, launcher):
+    for name, records, result in RECORD_SHAPES:
+        report = launch(launcher, exe, ["cp=437", "start", "raw"] + records + ["exit"])
+        expect(report["exit"], code(result), name)
+
+
+def control_event(exe, launcher):
+    """Ctrl+Break (here its stand-in, CTRL_C_EVENT to the whole console) ends floyd, and the
+    console's input mode is the one found before the wait, not floyd's raw one."""
+    report = launch(launcher, exe, ["start", "raw", "ctrl-c", "exit"])
+    expect(report["mode-during"] != report["mode-before"], True, "raw during the wait")
+    expect(report["mode-after"], report["mode-before"], "the input mode after a control event")
+
+
+def input_redirected_on_windows_side(exe, launcher):
+    """The reply from a file: the rows follow the prompt, and the key still comes from the
+    console, whose mode is the one found once floyd ends."""
+    report = launch(launcher, exe, ["start", "raw", down(0x20, ord(" ")), "exit"])
+    expect(report["exit"], code(32), "the key's code")
+    expect("Input a number :" + triangle(2, "\n") in report["screen"], True, "prompt and rows")
+    expect(report["mode-after"], report["mode-before"], "the input mode after the wait")
+
+
+LAUNCHER_CASES = dict(code_pages=code_pages, record_shapes=record_shapes,
+                      control_event=control_event,
+                      input_redirected_on_windows_side=input_redirected_on_windows_side)
+
 CASES = {"key_" + name: key_case(name) for name in KEYS}
 CASES.update(output_to_file=output_to_file, input_from_file=input_from_file,
              no_console=no_console)
@@ -204,14 +296,19 @@ CASES.update(output_to_file=output_to_file, input_from_file=input_from_file,
 
 def main():
     if sys.argv[1:] == ["--list"]:
-        print(";".join(sorted(CASES)))
+        print(";".join(sorted(list(CASES) + list(LAUNCHER_CASES))))
         return 0
     exe, name = sys.argv[1], sys.argv[2]
-    names = sorted(CASES) if name == "all" else [name]
+    launcher = sys.argv[3] if len(sys.argv) > 3 else None
+    everything = dict(CASES)
+    if launcher:
+        everything.update({case: (lambda run: lambda exe: run(exe, launcher))(run)
+                           for case, run in LAUNCHER_CASES.items()})
+    names = sorted(everything) if name == "all" else [name]
     failed = 0
     for case in names:
         try:
-            CASES[case](exe)
+            everything[case](exe)
             print("ok", case)
         except AssertionError as error:
             failed += 1

@@ -1,0 +1,197 @@
+// A test launcher that shares floyd's console under Wine (or Windows): it sets the console's
+// input code page, starts floyd with its standard input taken from a file on the Windows side,
+// waits until the key wait holds the console, injects input records shaped as Windows produces
+// them, sends a console control event, and reports the console's input mode before, during and
+// after the wait, and floyd's exit code.
+//
+// Usage: floyd_console_launcher FLOYD_EXE STEP...
+//   cp=N            set the console's input code page (before floyd starts)
+//   stdin=PATH      floyd's standard input (before floyd starts)
+//   start           start floyd
+//   raw             wait until the key wait has switched the console to raw input
+//   down:VK:UNIT    inject a key press of virtual key VK carrying the UTF-16 unit (hex)
+//   up:VK:UNIT      inject a key release; VK and UNIT in hex, UNIT 0 for no character
+//   focus, mouse    inject a focus or a mouse event
+//   ctrl-c          send CTRL_C_EVENT to every process on the console
+//   exit            wait for floyd to end
+// Prints lines: mode-before=0x..., mode-during=0x..., exit=0x..., mode-after=0x...
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <string>
+
+namespace {
+
+constexpr DWORD patience_ms = 20000;
+
+[[noreturn]] void give_up(const char* what) {
+    std::printf("error=%s (%lu)\n", what, GetLastError());
+    std::fflush(stdout);
+    std::exit(2);
+}
+
+HANDLE console_input() {
+    const HANDLE input =
+        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    if (input == INVALID_HANDLE_VALUE) {
+        give_up("CONIN$");
+    }
+    return input;
+}
+
+DWORD input_mode(HANDLE input) {
+    DWORD mode = 0;
+    if (GetConsoleMode(input, &mode) == 0) {
+        give_up("GetConsoleMode");
+    }
+    return mode;
+}
+
+void inject(HANDLE input, const INPUT_RECORD& record) {
+    DWORD written = 0;
+    if (WriteConsoleInputW(input, &record, 1, &written) == 0 || written != 1) {
+        give_up("WriteConsoleInputW");
+    }
+}
+
+INPUT_RECORD key_record(bool down, WORD virtual_key, WCHAR unit) {
+    INPUT_RECORD record{};
+    record.EventType = KEY_EVENT;
+    record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+    record.Event.KeyEvent.wRepeatCount = 1;
+    record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
+    record.Event.KeyEvent.wVirtualScanCode =
+        static_cast<WORD>(MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC));
+    record.Event.KeyEvent.uChar.UnicodeChar = unit;
+    return record;
+}
+
+struct launch {
+    HANDLE input = INVALID_HANDLE_VALUE;
+    std::wstring floyd;
+    std::wstring stdin_path;
+    PROCESS_INFORMATION process{};
+    bool started = false;
+};
+
+void start_floyd(launch& run) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    if (!run.stdin_path.empty()) {
+        startup.hStdInput = CreateFileW(run.stdin_path.c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                        &inheritable, OPEN_EXISTING, 0, nullptr);
+        if (startup.hStdInput == INVALID_HANDLE_VALUE) {
+            give_up("stdin file");
+        }
+    }
+    std::wstring command = L"\"" + run.floyd + L"\"";
+    if (CreateProcessW(run.floyd.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                       nullptr, &startup, &run.process) == 0) {
+        give_up("CreateProcessW");
+    }
+    run.started = true;
+}
+
+void wait_for_raw_input(HANDLE input) {
+    const ULONGLONG deadline = GetTickCount64() + patience_ms;
+    while ((input_mode(input) & ENABLE_LINE_INPUT) != 0) {
+        if (GetTickCount64() > deadline) {
+            give_up("the key wait never began");
+        }
+        Sleep(10);
+    }
+    std::printf("mode-during=0x%lx\n", input_mode(input));
+}
+
+void wait_for_exit(launch& run) {
+    if (!run.started || WaitForSingleObject(run.process.hProcess, patience_ms) != WAIT_OBJECT_0) {
+        TerminateProcess(run.process.hProcess, 1);
+        give_up("floyd did not end");
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(run.process.hProcess, &code);
+    std::printf("exit=0x%lx\nmode-after=0x%lx\n", code, input_mode(run.input));
+}
+
+bool parse_key(const wchar_t* step, INPUT_RECORD& record) {
+    const bool down = std::wcsncmp(step, L"down:", 5) == 0;
+    if (!down && std::wcsncmp(step, L"up:", 3) != 0) {
+        return false;
+    }
+    wchar_t* rest = nullptr;
+    const auto virtual_key = static_cast<WORD>(std::wcstoul(step + (down ? 5 : 3), &rest, 16));
+    if (rest == nullptr || *rest != L':') {
+        give_up("key step");
+    }
+    const auto unit = static_cast<WCHAR>(std::wcstoul(rest + 1, nullptr, 16));
+    record = key_record(down, virtual_key, unit);
+    return true;
+}
+
+void run_step(launch& run, const wchar_t* step) {
+    INPUT_RECORD record{};
+    if (std::wcsncmp(step, L"cp=", 3) == 0) {
+        if (SetConsoleCP(static_cast<UINT>(std::wcstoul(step + 3, nullptr, 10))) == 0) {
+            give_up("SetConsoleCP");
+        }
+    } else if (std::wcsncmp(step, L"stdin=", 6) == 0) {
+        run.stdin_path = step + 6;
+    } else if (std::wcscmp(step, L"start") == 0) {
+        start_floyd(run);
+    } else if (std::wcscmp(step, L"raw") == 0) {
+        wait_for_raw_input(run.input);
+    } else if (parse_key(step, record)) {
+        inject(run.input, record);
+    } else if (std::wcscmp(step, L"focus") == 0) {
+        record.EventType = FOCUS_EVENT;
+        record.Event.FocusEvent.bSetFocus = TRUE;
+        inject(run.input, record);
+    } else if (std::wcscmp(step, L"mouse") == 0) {
+        record.EventType = MOUSE_EVENT;
+        record.Event.MouseEvent.dwButtonState = FROM_LEFT_1ST_BUTTON_PRESSED;
+        inject(run.input, record);
+    } else if (std::wcscmp(step, L"ctrl-c") == 0) {
+        if (GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0) == 0) {
+            give_up("GenerateConsoleCtrlEvent");
+        }
+    } else if (std::wcscmp(step, L"exit") == 0) {
+        wait_for_exit(run);
+    } else {
+        give_up("unknown step");
+    }
+    std::fflush(stdout);
+}
+
+BOOL WINAPI ignore_control_event(DWORD /*event*/) {
+    return TRUE;
+}
+
+} // namespace
+
+int main() {
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (words == nullptr || count < 2) {
+        give_up("usage: floyd_console_launcher FLOYD_EXE STEP...");
+    }
+    // The control event goes to every process on the console; this one lets it pass, with a
+    // handler of its own (ignoring Ctrl+C outright would be inherited by floyd).
+    SetConsoleCtrlHandler(ignore_control_event, TRUE);
+    launch run;
+    run.input = console_input();
+    run.floyd = words[1];
+    std::printf("mode-before=0x%lx\n", input_mode(run.input));
+    for (int at = 2; at < count; ++at) {
+        run_step(run, words[at]);
+    }
+    return 0;
+}
