@@ -22,6 +22,12 @@ int main(int argc, char** argv) {
     if (child < 0 || wait4(child, &status, 0, &usage) != child) {
         return 1;
     }
-    std::fprintf(stderr, "%ld\n", usage.ru_maxrss);
+#ifdef __APPLE__
+    // macOS reports the peak in bytes, the others in KiB.
+    const long peak_kib = usage.ru_maxrss / 1024;
+#else
+    const long peak_kib = usage.ru_maxrss;
+#endif
+    std::fprintf(stderr, "%ld\n", peak_kib);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
 }

@@ -20,25 +20,23 @@ else()
 
     # Debian's forms of the same, made only for the package: compressed without a timestamp, so
     # the same sources give the same package.
-    find_program(FLOYD_GZIP gzip)
+    find_program(FLOYD_GZIP gzip REQUIRED)
     set(floyd_debian ${CMAKE_CURRENT_BINARY_DIR}/debian)
     set(FLOYD_MAINTAINER "${floyd_maintainer}")
     configure_file(packaging/changelog.in ${floyd_debian}/changelog @ONLY)
-    if(FLOYD_GZIP)
-        add_custom_command(
-            OUTPUT ${floyd_debian}/floyd.1.gz ${floyd_debian}/changelog.gz
-            COMMAND ${FLOYD_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/floyd.1 > floyd.1.gz
-            COMMAND ${FLOYD_GZIP} -9 -n -c changelog > changelog.gz
-            DEPENDS man/floyd.1 ${floyd_debian}/changelog
-            WORKING_DIRECTORY ${floyd_debian}
-            VERBATIM)
-        add_custom_target(floyd_debian_documents ALL
-            DEPENDS ${floyd_debian}/floyd.1.gz ${floyd_debian}/changelog.gz)
-        install(FILES ${floyd_debian}/floyd.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
-                COMPONENT manual_gzipped EXCLUDE_FROM_ALL)
-        install(FILES README.md packaging/copyright ${floyd_debian}/changelog.gz
-                DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian_documents EXCLUDE_FROM_ALL)
-    endif()
+    add_custom_command(
+        OUTPUT ${floyd_debian}/floyd.1.gz ${floyd_debian}/changelog.gz
+        COMMAND ${FLOYD_GZIP} -9 -n -c ${CMAKE_CURRENT_SOURCE_DIR}/man/floyd.1 > floyd.1.gz
+        COMMAND ${FLOYD_GZIP} -9 -n -c changelog > changelog.gz
+        DEPENDS man/floyd.1 ${floyd_debian}/changelog
+        WORKING_DIRECTORY ${floyd_debian}
+        VERBATIM)
+    add_custom_target(floyd_debian_documents ALL
+        DEPENDS ${floyd_debian}/floyd.1.gz ${floyd_debian}/changelog.gz)
+    install(FILES ${floyd_debian}/floyd.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+            COMPONENT manual_gzipped EXCLUDE_FROM_ALL)
+    install(FILES README.md packaging/copyright ${floyd_debian}/changelog.gz
+            DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian_documents EXCLUDE_FROM_ALL)
 
     set(CPACK_PACKAGE_FILE_NAME
         "floyd-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
@@ -53,6 +51,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/packages)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack_config.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/post_build.cmake)
+set(CPACK_FLOYD_SOURCE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
 set(CPACK_ARCHIVE_COMPONENT_INSTALL ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)

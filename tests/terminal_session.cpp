@@ -10,7 +10,6 @@
 #include <grp.h>
 #include <initializer_list>
 #include <poll.h>
-#include <pty.h>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -95,6 +94,9 @@ void make_nonblocking(int fd) {
     }
     for (const int number : options.ignored_signals) {
         signal(number, SIG_IGN);
+    }
+    for (const std::string& variable : options.environment) {
+        putenv(const_cast<char*>(variable.c_str()));
     }
     if (options.as_nobody && getuid() == 0) {
         constexpr uid_t nobody = 65534;
@@ -182,12 +184,20 @@ void make_pipe(int (&ends)[2]) {
 terminal_session::terminal_session(const std::vector<std::string>& command,
                                    const session_options& options)
     : job_control_(options.job_control) {
+    // The POSIX calls rather than openpty, which each system declares in a header of its own.
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        fail("posix_openpt");
+    }
+    const char* slave_name = ptsname(master_);
+    slave_ = slave_name == nullptr ? -1 : open(slave_name, O_RDWR | O_NOCTTY);
+    if (slave_ < 0) {
+        fail("the pseudo-terminal's slave");
+    }
     winsize size{};
     size.ws_row = 50;
     size.ws_col = 200;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) {
-        fail("openpty");
-    }
+    ioctl(slave_, TIOCSWINSZ, &size);
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
     tcgetattr(slave_, &initial_);

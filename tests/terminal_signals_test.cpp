@@ -193,6 +193,26 @@ TEST(Signals, EveryDeadlySignalPutsTheModeBackThenEndsTheProgramByThatSignal) {
     }
 }
 
+#ifdef FLOYD_KEEP_HANDLERS_SHIM
+// Where the system keeps a handler installed despite SA_RESETHAND (macOS and NetBSD do for
+// SIGILL and SIGTRAP), raising the signal again from it must still end the program, at once.
+TEST(Signals, ASignalWhoseHandlerIsNotResetStillEndsTheProgram) {
+    for (const int number : {SIGILL, SIGTRAP, SIGTERM}) {
+        SCOPED_TRACE(number);
+        session_options options;
+        // Under AddressSanitizer its runtime must otherwise come first among the libraries.
+        options.environment = {std::string("LD_PRELOAD=") + FLOYD_KEEP_HANDLERS_SHIM,
+                               "ASAN_OPTIONS=verify_asan_link_order=0"};
+        terminal_session floyd = start(options);
+        answer_and_reach_key_wait(floyd);
+        ASSERT_EQ(kill(floyd.pid(), number), 0);
+        EXPECT_EQ(floyd.wait_for_exit(1000), -1);
+        EXPECT_EQ(floyd.end_signal(), number);
+        EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
+    }
+}
+#endif
+
 TEST(Signals, ASignalTheCallerIgnoredStaysIgnored) {
     session_options options;
     options.ignored_signals = {SIGHUP, SIGUSR1};

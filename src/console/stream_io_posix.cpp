@@ -3,7 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
-#include <poll.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 namespace floyd {
@@ -13,16 +13,27 @@ int descriptor(standard_stream stream) {
     return static_cast<int>(stream);
 }
 
+enum class readiness { readable, writable };
+
 // A stream another program left non-blocking answers EAGAIN instead of waiting; wait here, so that
-// it behaves like the blocking stream the dialogue expects and no byte is lost or skipped.
-bool wait_until_ready(int fd, short events) {
-    pollfd ready{fd, events, 0};
+// it behaves like the blocking stream the dialogue expects and no byte is lost or skipped. select,
+// not poll: macOS's poll does not work on devices such as terminals.
+bool wait_until_ready(int fd, readiness wanted) {
+    if (fd >= FD_SETSIZE) {
+        errno = EBADF;
+        return false;
+    }
     for (;;) {
-        const int polled = poll(&ready, 1, -1);
-        if (polled > 0) {
+        fd_set ready;
+        FD_ZERO(&ready);
+        FD_SET(fd, &ready);
+        fd_set* const readable = wanted == readiness::readable ? &ready : nullptr;
+        fd_set* const writable = wanted == readiness::writable ? &ready : nullptr;
+        const int selected = select(fd + 1, readable, writable, nullptr, nullptr);
+        if (selected > 0) {
             return true;
         }
-        if (polled < 0 && errno != EINTR) {
+        if (selected < 0 && errno != EINTR) {
             return false;
         }
     }
@@ -51,7 +62,7 @@ long read_standard_input(char* bytes, std::size_t capacity) {
         if (errno == EINTR) {
             continue;
         }
-        if (!would_block() || !wait_until_ready(fd, POLLIN)) {
+        if (!would_block() || !wait_until_ready(fd, readiness::readable)) {
             return -1;
         }
     }
@@ -73,7 +84,7 @@ bool write_all(standard_stream stream, const char* bytes, std::size_t size) {
         if (errno == EINTR) {
             continue;
         }
-        if (!would_block() || !wait_until_ready(fd, POLLOUT)) {
+        if (!would_block() || !wait_until_ready(fd, readiness::writable)) {
             return false;
         }
     }
