@@ -14,6 +14,7 @@
 //   focus, mouse    inject a focus or a mouse event
 //   ctrl-c          send CTRL_C_EVENT to every process on the console
 //   exit            wait for floyd to end
+//   kill            end floyd with TerminateProcess, as `taskkill /f` does, then as exit
 // Prints lines: mode-before=0x..., mode-during=0x..., exit=0x..., mode-after=0x...
 #include <windows.h>
 
@@ -164,6 +165,9 @@ void run_step(launch& run, const wchar_t* step) {
             give_up("GenerateConsoleCtrlEvent");
         }
     } else if (std::wcscmp(step, L"exit") == 0) {
+        wait_for_exit(run);
+    } else if (std::wcscmp(step, L"kill") == 0) {
+        TerminateProcess(run.process.hProcess, 1);
         wait_for_exit(run);
     } else {
         give_up("unknown step");

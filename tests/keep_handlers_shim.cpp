@@ -4,6 +4,8 @@
 #include <csignal>
 #include <dlfcn.h>
 
+// Named as glibc declares it, with parameter names of our own.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int sigaction(int number, const struct sigaction* action, struct sigaction* previous) {
     using real_sigaction = int (*)(int, const struct sigaction*, struct sigaction*);
     static const auto real = reinterpret_cast<real_sigaction>(dlsym(RTLD_NEXT, "sigaction"));
