@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Times floyd's output of a large triangle against two baselines measured in the same run.
+"""Times floyd's output of a large triangle against baselines measured in the same run.
 
-    run_benchmark.py FLOYD FORMATTED_REFERENCE PEAK_MEMORY [--rows N] [--runs K]
+    run_benchmark.py FLOYD FORMATTED_REFERENCE PEAK_MEMORY [--rows N] [--runs K] [--other FLOYD]
 
-(a) the formatted reference: the same bytes written with one formatted call per cell;
-(b) cat: the same bytes moved from a file (in the page cache) to /dev/null.
+(a) the formatted reference: the same bytes written with one formatted call per cell, to
+    /dev/null;
+(b) cat: the same bytes moved from a file (in the page cache), to each of three destinations:
+    /dev/null, a file on tmpfs (/dev/shm), and a pipe that a second cat empties into /dev/null;
+(c) with --other, another floyd binary (an earlier build, say) to the same destinations.
 floyd runs without a controlling terminal, so its key wait ends at once. Every command is run
-K times, the three interleaved, and the fastest run of each is compared: on a noisy machine the
+K times, all of them interleaved, and the fastest run of each is compared: on a noisy machine the
 minimum is the figure least disturbed by others.
 """
 import argparse
@@ -19,12 +22,24 @@ import time
 
 
 def run(command, stdin_path, stdout_path):
-    """One run, without a controlling terminal: its wall time in seconds."""
-    with open(stdin_path, "rb") as stdin, open(stdout_path, "wb") as stdout:
-        started = time.perf_counter()
-        subprocess.run(command, stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL,
-                       start_new_session=True, check=False)
-        return time.perf_counter() - started
+    """One run, without a controlling terminal: its wall time in seconds. With stdout_path None
+    the output goes into a pipe, which a cat empties into /dev/null; the time is until both end."""
+    with open(stdin_path, "rb") as stdin:
+        if stdout_path is None:
+            with open(os.devnull, "wb") as null:
+                started = time.perf_counter()
+                writer = subprocess.Popen(command, stdin=stdin, stdout=subprocess.PIPE,
+                                          stderr=subprocess.DEVNULL, start_new_session=True)
+                reader = subprocess.Popen(["cat"], stdin=writer.stdout, stdout=null)
+                writer.stdout.close()
+                writer.wait()
+                reader.wait()
+                return time.perf_counter() - started
+        with open(stdout_path, "wb") as stdout:
+            started = time.perf_counter()
+            subprocess.run(command, stdin=stdin, stdout=stdout, stderr=subprocess.DEVNULL,
+                           start_new_session=True, check=False)
+            return time.perf_counter() - started
 
 
 def peak_memory(launcher, command, stdin_path):
@@ -42,6 +57,7 @@ def main():
     parser.add_argument("peak_memory")
     parser.add_argument("--rows", type=int, default=10000)
     parser.add_argument("--runs", type=int, default=7)
+    parser.add_argument("--other", help="another floyd to time beside this one")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as folder:
@@ -67,15 +83,25 @@ def main():
         os.remove(reference_output)
         size = os.path.getsize(output)
 
-        commands = {
-            "floyd": ([args.floyd], reply),
-            "formatted": ([args.reference, str(args.rows)], os.devnull),
-            "cat": (["cat", output], os.devnull),
-        }
-        times = {name: [] for name in commands}
-        for _ in range(args.runs):
-            for name, (command, stdin) in commands.items():
-                times[name].append(run(command, stdin, os.devnull))
+        tmpfs = "/dev/shm" if os.path.isdir("/dev/shm") else folder
+        tmpfs_file = os.path.join(tmpfs, "floyd-benchmark-%d.out" % os.getpid())
+        destinations = {"/dev/null": os.devnull, "tmpfs file": tmpfs_file, "pipe": None}
+        programs = {"floyd": ([args.floyd], reply), "cat": (["cat", output], os.devnull)}
+        if args.other:
+            programs["other floyd"] = ([args.other], reply)
+        commands = {(name, where): (command, stdin, target)
+                    for where, target in destinations.items()
+                    for name, (command, stdin) in programs.items()}
+        commands[("formatted", "/dev/null")] = ([args.reference, str(args.rows)], os.devnull,
+                                                os.devnull)
+        times = {key: [] for key in commands}
+        try:
+            for _ in range(args.runs):
+                for key, (command, stdin, target) in commands.items():
+                    times[key].append(run(command, stdin, target))
+        finally:
+            if os.path.exists(tmpfs_file):
+                os.remove(tmpfs_file)
 
         one_row = os.path.join(folder, "reply1")
         with open(one_row, "w") as f:
@@ -83,17 +109,21 @@ def main():
         peak_one = min(peak_memory(args.peak_memory, [args.floyd], one_row) for _ in range(3))
         peak_many = max(peak_memory(args.peak_memory, [args.floyd], reply) for _ in range(3))
 
-    best = {name: min(values) for name, values in times.items()}
+    best = {key: min(values) for key, values in times.items()}
     print("%d rows, %d bytes, fastest of %d runs each" % (args.rows, size, args.runs))
-    for name in commands:
-        print("  %-10s %8.1f ms   (median %.1f ms)"
-              % (name, best[name] * 1e3, sorted(times[name])[len(times[name]) // 2] * 1e3))
-    speedup = best["formatted"] / best["floyd"]
-    against_cat = best["floyd"] / best["cat"]
-    print("formatted reference / floyd: %6.1fx faster   (target: at least 60x)" % speedup)
-    print("floyd / cat:                 %6.2fx the time (target: at most 1.5x)" % against_cat)
-    print("floyd throughput:            %6.2f GB/s" % (size / best["floyd"] / 1e9))
-    print("peak memory: %d KiB at 1 row, %d KiB at %d rows, %+d KiB   (target: within 1024 KiB)"
+    for (name, where), values in times.items():
+        print("  %-12s to %-11s %8.1f ms   (median %.1f ms)"
+              % (name, where, best[(name, where)] * 1e3, sorted(values)[len(values) // 2] * 1e3))
+    speedup = best[("formatted", "/dev/null")] / best[("floyd", "/dev/null")]
+    print("formatted reference / floyd, to /dev/null: %6.1fx faster" % speedup)
+    for where in destinations:
+        print("floyd / cat, to %-11s %6.2fx the time" % (where + ":",
+                                                        best[("floyd", where)] / best[("cat", where)]))
+        if args.other:
+            print("floyd / other floyd, to %-11s %6.2fx the time"
+                  % (where + ":", best[("floyd", where)] / best[("other floyd", where)]))
+    print("floyd throughput to /dev/null: %6.2f GB/s" % (size / best[("floyd", "/dev/null")] / 1e9))
+    print("peak memory: %d KiB at 1 row, %d KiB at %d rows, %+d KiB"
           % (peak_one, peak_many, args.rows, peak_many - peak_one))
     return 0
 

@@ -11,71 +11,133 @@ namespace {
 constexpr std::size_t cell_width = 4;
 // The last number of the largest triangle, 2147483647 * 2147483648 / 2, has 19 digits.
 constexpr std::size_t widest_cell = 19;
-constexpr std::size_t decade = 10;
-constexpr std::size_t block_size = std::size_t{128} * 1024;
+constexpr std::size_t century = 100;
+// Linux's default pipe capacity: a block written into a pipe fits it whole, so the reader takes it
+// in one go rather than the writer waiting halfway through (measured: a fifth faster through a
+// pipe than twice this size, and no slower to a file).
+constexpr std::size_t block_size = std::size_t{64} * 1024;
+constexpr std::size_t stripe_size = century * widest_cell;
 
-// The ten cells of one decade (the numbers 10p to 10p + 9), laid out as they are written, so that
-// any run of numbers within a decade is one copy. Going on to the next decade changes only the
-// digits above the last one, and mostly only the tens digit: a few byte stores per ten numbers,
+// The hundred cells of one century (the numbers 100q to 100q + 99), laid out as they are written,
+// as two stripes whose bytes never overlap: `upper` holds the digits above the last two (and the
+// blanks), the same in every cell, with zeros where the last two digits go; `lower` holds the
+// last two digits, 00 to 99, with zeros elsewhere. A cell is the OR of the two, so any run of
+// numbers within a century is one pass of word-wide ORs over bytes that stay in the cache,
 // instead of a conversion per number.
-struct decade_cells {
-    char cells[decade * widest_cell];
+struct century_cells {
+    char upper[stripe_size];
+    char lower[stripe_size];
+    // 1 at the hundreds digit of every cell: adding it to `upper` goes on to the next century
+    // in the nine cases in ten where no carry leaves the hundreds digit.
+    char hundreds[stripe_size];
     std::size_t width;
-    // 10p in decimal, right-aligned at the end of `text` with blanks in front.
-    char text[widest_cell + 1];
-    std::size_t digits;
+    std::uint64_t first; // of the century: 100q
 };
 
-constexpr std::size_t text_end = widest_cell + 1;
+// Bytes as 64-bit words, through memcpy so that no alignment or aliasing is assumed; compilers
+// turn each into one load or store.
+std::uint64_t load_word(const char* bytes) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return word;
+}
+void store_word(char* bytes, std::uint64_t word) {
+    std::memcpy(bytes, &word, sizeof word);
+}
 
-void lay_out_cells(decade_cells& tens) {
-    tens.width = std::max(cell_width, tens.digits);
-    const char* cell_text = tens.text + text_end - tens.width;
-    for (std::size_t unit = 0; unit < decade; ++unit) {
-        char* cell = tens.cells + unit * tens.width;
-        std::memcpy(cell, cell_text, tens.width);
-        cell[tens.width - 1] = static_cast<char>('0' + unit);
+// No byte of either operand carries into its neighbour: digits and blanks stay below 0x80, so
+// whole words can be added and ORed at once.
+void or_stripes(char* out, const char* a, const char* b, std::size_t size) {
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= size; at += sizeof(std::uint64_t)) {
+        store_word(out + at, load_word(a + at) | load_word(b + at));
+    }
+    for (; at < size; ++at) {
+        out[at] = static_cast<char>(a[at] | b[at]);
+    }
+}
+void add_stripe(char* to, const char* step, std::size_t size) {
+    std::size_t at = 0;
+    for (; at + sizeof(std::uint64_t) <= size; at += sizeof(std::uint64_t)) {
+        store_word(to + at, load_word(to + at) + load_word(step + at));
+    }
+    for (; at < size; ++at) {
+        to[at] = static_cast<char>(to[at] + step[at]);
     }
 }
 
-void start_decade(decade_cells& tens, std::uint64_t first_of_decade) {
-    std::memset(tens.text, ' ', sizeof tens.text);
-    std::size_t digits = 0;
-    do {
-        tens.text[text_end - 1 - digits] = static_cast<char>('0' + first_of_decade % 10);
-        first_of_decade /= 10;
+std::size_t digit_count(std::uint64_t number) {
+    std::size_t digits = 1;
+    while (number >= 10) {
+        number /= 10;
         ++digits;
-    } while (first_of_decade != 0);
-    tens.digits = digits;
-    lay_out_cells(tens);
+    }
+    return digits;
 }
 
-void next_decade(decade_cells& tens) {
-    std::size_t at = text_end - 2; // the tens digit
-    while (tens.text[at] == '9') {
-        tens.text[at] = '0';
-        --at;
+// Fills every cell of `stripe` with the first cell: one cell written, then copied in doubling
+// runs, a handful of large copies instead of a hundred small ones.
+void repeat_first_cell(char* stripe, std::size_t width) {
+    std::size_t done = width;
+    const std::size_t total = century * width;
+    while (done < total) {
+        const std::size_t run = std::min(done, total - done);
+        std::memcpy(stripe + done, stripe, run);
+        done += run;
     }
-    if (tens.text[at] == ' ') {
-        // One digit more: every cell is laid out anew (and may widen).
-        tens.text[at] = '1';
-        ++tens.digits;
-        lay_out_cells(tens);
+}
+
+// The stripes of the last two digits and of the hundreds step, for one cell width. In the first
+// century the numbers below 10 have a blank where the tens digit goes.
+void lay_out_lower(century_cells& cells, bool first_century) {
+    const std::size_t width = cells.width;
+    std::memset(cells.lower, 0, sizeof cells.lower);
+    std::memset(cells.hundreds, 0, sizeof cells.hundreds);
+    for (std::size_t unit = 0; unit < century; ++unit) {
+        char* cell = cells.lower + unit * width;
+        const bool blank_tens = first_century && unit < 10;
+        cell[width - 2] = blank_tens ? ' ' : static_cast<char>('0' + unit / 10);
+        cell[width - 1] = static_cast<char>('0' + unit % 10);
+        cells.hundreds[unit * width + width - 3] = 1;
+    }
+}
+
+// The upper stripe for the century that begins at `first`: blanks, then the digits of
+// first / 100 (none in the first century), in every cell.
+void lay_out_upper(century_cells& cells) {
+    const std::size_t width = cells.width;
+    char* cell = cells.upper;
+    std::memset(cell, ' ', width - 2);
+    cell[width - 2] = 0;
+    cell[width - 1] = 0;
+    std::uint64_t above = cells.first / century;
+    for (std::size_t at = width - 3; above != 0; --at) {
+        cell[at] = static_cast<char>('0' + above % 10);
+        above /= 10;
+    }
+    repeat_first_cell(cells.upper, width);
+}
+
+void start_century(century_cells& cells, std::uint64_t first) {
+    cells.first = first;
+    const std::size_t width = std::max(cell_width, digit_count(first == 0 ? 1 : first));
+    const bool first_century = first == 0;
+    if (width != cells.width || first_century || first == century) {
+        cells.width = width;
+        lay_out_lower(cells, first_century);
+    }
+    lay_out_upper(cells);
+}
+
+void next_century(century_cells& cells) {
+    const std::uint64_t next = cells.first + century;
+    // Nine centuries in ten only the hundreds digit goes up, by one, in every cell.
+    if (cells.first != 0 && (cells.first / century) % 10 != 9) {
+        cells.first = next;
+        add_stripe(cells.upper, cells.hundreds, century * cells.width);
         return;
     }
-    ++tens.text[at];
-    // Copy the digits that changed, from `at` up to the tens digit, into every cell.
-    const std::size_t changed = text_end - 1 - at;
-    const std::size_t offset = tens.width - 1 - changed;
-    if (changed == 1) { // nine decades in ten: a plain byte store per cell, no copy call
-        for (std::size_t unit = 0; unit < decade; ++unit) {
-            tens.cells[unit * tens.width + offset] = tens.text[at];
-        }
-        return;
-    }
-    for (std::size_t unit = 0; unit < decade; ++unit) {
-        std::memcpy(tens.cells + unit * tens.width + offset, tens.text + at, changed);
-    }
+    start_century(cells, next);
 }
 
 struct block_output {
@@ -109,28 +171,30 @@ bool write_blank_cells(block_output& out, std::uint64_t cells) {
     return true;
 }
 
-// Writes `cells` numbers, going on from `unit`, the last digit of the running number.
-bool write_number_cells(block_output& out, decade_cells& tens, std::size_t& unit,
-                        std::uint64_t cells) {
-    while (cells != 0) {
-        if (block_size - out.used < sizeof tens.cells && !flush_block(out)) {
-            return false;
-        }
+// Writes `count` numbers, going on from `unit`, the last two digits of the running number.
+bool write_number_cells(block_output& out, century_cells& cells, std::size_t& unit,
+                        std::uint64_t count) {
+    while (count != 0) {
         const std::size_t run =
-            static_cast<std::size_t>(std::min<std::uint64_t>(cells, decade - unit));
-        if (run == decade) {
-            // The usual case: a whole decade. A copy of fixed size is inlined as a few vector
-            // moves; the bytes past the decade's end are overwritten by what follows.
-            std::memcpy(out.bytes + out.used, tens.cells, sizeof tens.cells);
-        } else {
-            std::memcpy(out.bytes + out.used, tens.cells + unit * tens.width, run * tens.width);
+            static_cast<std::size_t>(std::min<std::uint64_t>(count, century - unit));
+        // Blocks are filled to the last byte, a cell split across two if need be.
+        std::size_t from = unit * cells.width;
+        std::size_t left = run * cells.width;
+        while (left != 0) {
+            if (out.used == block_size && !flush_block(out)) {
+                return false;
+            }
+            const std::size_t part = std::min(left, block_size - out.used);
+            or_stripes(out.bytes + out.used, cells.upper + from, cells.lower + from, part);
+            out.used += part;
+            from += part;
+            left -= part;
         }
-        out.used += run * tens.width;
-        cells -= run;
+        count -= run;
         unit += run;
-        if (unit == decade) {
+        if (unit == century) {
             unit = 0;
-            next_decade(tens);
+            next_century(cells);
         }
     }
     return true;
@@ -139,6 +203,7 @@ bool write_number_cells(block_output& out, decade_cells& tens, std::size_t& unit
 // Static rather than on the stack: the block is large, and its size must not depend on the row
 // count. One thread only, and the triangle is written once per run.
 block_output output_block;
+century_cells century_stripes;
 
 } // namespace
 
@@ -154,14 +219,15 @@ bool write_triangle(std::int32_t row_count, std::int32_t first_row, block_writer
 
     const auto first = static_cast<std::uint64_t>(first_row);
     const std::uint64_t first_number = first * (first + 1) / 2 + 1;
-    decade_cells tens;
-    start_decade(tens, first_number - first_number % decade);
-    std::size_t unit = static_cast<std::size_t>(first_number % decade);
+    century_cells& cells = century_stripes;
+    cells.width = 0;
+    start_century(cells, first_number - first_number % century);
+    std::size_t unit = static_cast<std::size_t>(first_number % century);
 
     const auto rows = static_cast<std::uint64_t>(row_count);
     for (std::uint64_t row = first; row < rows; ++row) {
         if (!write_blank_cells(out, rows - row - 1) ||
-            !write_number_cells(out, tens, unit, row + 1)) {
+            !write_number_cells(out, cells, unit, row + 1)) {
             return false;
         }
         if (out.used == block_size && !flush_block(out)) {

@@ -96,6 +96,16 @@ TEST(Triangle, MatchesTheFormattedReferenceByteForByte) {
     }
 }
 
+// Each width has its own layout of the hundred cells of a century: rows where the numbers have
+// eight digits, the width most of a large triangle is in, and rows starting mid-century.
+TEST(Triangle, WideRowsAndRowsStartingMidCenturyMatchTheReference) {
+    for (const std::int32_t first_row : {4471, 4472, 4473, 14141, 44720}) {
+        SCOPED_TRACE(first_row);
+        EXPECT_EQ(triangle(first_row + 3, first_row),
+                  floyd_test::formatted_triangle(first_row + 3, first_row));
+    }
+}
+
 TEST(Triangle, NumbersPastTheInt32RangePrintCorrectly) {
     // Row 65536 runs from 2147450881 to 2147516416, across 2147483647.
     const std::string last_row = triangle(65536, 65535);
@@ -119,9 +129,9 @@ TEST(Triangle, WritesInLargeBlocksOtherwise) {
     captured_output out;
     ASSERT_TRUE(floyd::write_triangle(1000, 0, capture_block, &out, false));
     ASSERT_GT(out.block_sizes.size(), 2U);
-    // Blocks do not follow the rows: every one but the last is large.
+    // Blocks do not follow the rows: every one but the last is full, the size of a pipe.
     for (std::size_t i = 0; i + 1 < out.block_sizes.size(); ++i) {
-        EXPECT_GE(out.block_sizes[i], 64U * 1024) << "block " << i;
+        EXPECT_EQ(out.block_sizes[i], 64U * 1024) << "block " << i;
     }
 }
 
