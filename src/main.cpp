@@ -1,7 +1,7 @@
 // floyd: asks for a row count, prints Floyd's triangle with that many rows, waits for one key at
 // the console and exits with that key's code.
-#include "console/wait_for_key.hpp"
 #include "console/stream_io.hpp"
+#include "console/wait_for_key.hpp"
 #include "reply.hpp"
 #include "reporting_streams.hpp"
 #include "triangle.hpp"

@@ -219,8 +219,10 @@ TEST(Keys, WithoutAControllingTerminalTheKeyComesFromTheStreamsTerminal) {
     const temporary_file reply("2\n");
     struct stream_case {
         const char* name;
-        bool reply_from_file; // standard input a file: the key is read through standard error
+        // Standard input and output files: only standard error is left to read the key from.
+        bool reply_from_file;
     };
+    const temporary_file rows;
     for (const stream_case c :
          {stream_case{"standard input", false}, stream_case{"standard error", true}}) {
         SCOPED_TRACE(c.name);
@@ -229,6 +231,7 @@ TEST(Keys, WithoutAControllingTerminalTheKeyComesFromTheStreamsTerminal) {
         options.as_nobody = true;
         if (c.reply_from_file) {
             options.stdin_file = reply.path;
+            options.stdout_file = rows.path;
         }
         terminal_session floyd = start(options);
         const int flags_before = floyd.file_flags();
@@ -240,7 +243,8 @@ TEST(Keys, WithoutAControllingTerminalTheKeyComesFromTheStreamsTerminal) {
         EXPECT_EQ(floyd.file_flags(), flags_before);
         floyd.type("\033[99;5u");
         EXPECT_EQ(floyd.wait_for_exit(), 3);
-        EXPECT_NE(as_lines(floyd.screen()).find(formatted_triangle(2)), std::string::npos);
+        const std::string output = c.reply_from_file ? read_file(rows.path) : floyd.screen();
+        EXPECT_NE(as_lines(output).find(formatted_triangle(2)), std::string::npos);
         EXPECT_EQ(floyd.file_flags(), flags_before);
         EXPECT_EQ(floyd.file_flags() & O_NONBLOCK, 0);
         expect_terminal_put_back(floyd);

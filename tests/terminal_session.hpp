@@ -25,8 +25,8 @@ struct session_options {
     bool nonblocking_output_pipe = false;
     // Standard output is a pipe whose reader has gone.
     bool closed_output_pipe = false;
-    long file_size_limit = -1;        // bytes; the shell's `ulimit -f`
-    std::vector<int> ignored_signals; // ignored by the caller, as nohup ignores SIGHUP
+    long file_size_limit = -1;            // bytes; the shell's `ulimit -f`
+    std::vector<int> ignored_signals;     // ignored by the caller, as nohup ignores SIGHUP
     std::vector<std::string> environment; // NAME=value, added to the program's environment
     // Run as a job of a small shell that leads the terminal's session, so that the program is in
     // a process group that job control stops (one that leads its own session is orphaned, and the
