@@ -129,6 +129,18 @@ TEST(KeyReader, KeysThatYieldACharacterThroughASequence) {
     });
 }
 
+// Taken whole without ending the wait: alone, the wait goes on; followed by keys, the first of
+// them is the key and the rest stays queued.
+void expect_passed_over(const std::string& bytes) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    const auto alone = read_key({bytes});
+    EXPECT_TRUE(alone.waits_on);
+    EXPECT_EQ(alone.left, "");
+    const auto followed = read_key({bytes, "qr"});
+    EXPECT_EQ(followed.result, 'q');
+    EXPECT_EQ(followed.left, "r");
+}
+
 // The kitty keyboard protocol and xterm's modifyOtherKeys give what the same key gives in the
 // legacy encoding.
 TEST(KeyReader, KeyboardProtocolsGiveTheLegacyCode) {
@@ -220,13 +232,7 @@ TEST(KeyReader, ModifierKeysReleasesAndRepliesAreNotKeys) {
         "\033[?31u",       // the kitty flags
     };
     for (const auto& bytes : not_keys) {
-        SCOPED_TRACE(testing::PrintToString(bytes));
-        const auto alone = read_key({bytes});
-        EXPECT_TRUE(alone.waits_on);
-        EXPECT_EQ(alone.left, "");
-        const auto followed = read_key({bytes, "qr"});
-        EXPECT_EQ(followed.result, 'q');
-        EXPECT_EQ(followed.left, "r");
+        expect_passed_over(bytes);
     }
 }
 
@@ -248,13 +254,7 @@ TEST(KeyReader, ReportsAreConsumedWholeAndAreNotKeys) {
         "\033_Gi=1;OK\033\\",             // APC
     };
     for (const auto& report : reports) {
-        SCOPED_TRACE(testing::PrintToString(report));
-        const auto alone = read_key({report});
-        EXPECT_TRUE(alone.waits_on);
-        EXPECT_EQ(alone.left, "");
-        const auto followed = read_key({report, "qr"});
-        EXPECT_EQ(followed.result, 'q');
-        EXPECT_EQ(followed.left, "r");
+        expect_passed_over(report);
     }
 }
 
