@@ -159,6 +159,7 @@ TEST(KeyReader, KeyboardProtocolsGiveTheLegacyCode) {
         {{"\033[97;66u"}, 'a'},   // Shift with Caps Lock
         {{"\033[49:33;2u"}, '!'}, // Shift+1 with its shifted character
         {{"\033[97;2;65u"}, 'A'}, // with the text field
+        {{"\033[50;2;64u"}, '@'}, // Shift+2, the text field carrying its character
         {{"\033[97;5u"}, 1},      // Ctrl+A
         {{"\033[99;5u"}, 3},      // Ctrl+C
         {{"\033[122;5u"}, 26},    // Ctrl+Z

@@ -265,6 +265,18 @@ TEST(Keys, WithoutAControllingTerminalASignalLeavesTheTerminalAsFound) {
     expect_terminal_put_back(floyd);
 }
 
+// Without a controlling terminal no SIGHUP comes when the terminal goes away: the wait sees the
+// hang-up itself and ends with -1, rather than waiting on a terminal that is gone.
+TEST(Keys, WithoutAControllingTerminalAHangUpEndsTheWait) {
+    session_options options;
+    options.streams_without_controlling_terminal = true;
+    terminal_session floyd = start(options);
+    answer_and_reach_key_wait(floyd);
+    floyd.hang_up();
+    EXPECT_EQ(floyd.wait_for_exit(2000), 255);
+    EXPECT_EQ(floyd.end_signal(), 0);
+}
+
 TEST(Keys, WithNoTerminalAnywhereTheWaitFailsAtOnce) {
     const temporary_file output;
     session_options options;

@@ -387,6 +387,11 @@ void terminal_session::set_mode(const termios& mode) const {
     }
 }
 
+void terminal_session::hang_up() {
+    close(master_);
+    master_ = -1;
+}
+
 int terminal_session::file_flags() const {
     return fcntl(slave_, F_GETFL);
 }

@@ -46,6 +46,8 @@ class terminal_session {
     terminal_session& operator=(const terminal_session&) = delete;
 
     void type(std::string_view bytes) const;
+    // Closes the terminal's other end, as closing a terminal window does.
+    void hang_up();
     // Everything the program (and the terminal's echo) wrote, line ends as the terminal sent them.
     const std::string& screen();
     bool wait_for_screen(std::string_view text, int timeout_ms = 5000);
