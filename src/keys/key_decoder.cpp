@@ -129,7 +129,7 @@ int first_utf8_byte(std::uint32_t code_point) {
     } else {
         lead = 0xF0 | ((code_point >> 18) & 0x07);
     }
-    return static_cast<int>(lead) - 0x100;
+    return character_code(static_cast<unsigned char>(lead));
 }
 
 // What a key the keyboard protocols report by a code point of its own (kitty's functional keys,
@@ -186,8 +186,8 @@ functional_verdict judge_functional_key(std::uint32_t code_point) {
     return {functional_key::special, 0};
 }
 
-// Ctrl plus a key, as the legacy encoding sends it: Ctrl+A to Ctrl+Z are 1 to 26, Ctrl+@ and
-// Ctrl+Space 0, Ctrl+[ \ ] ^ _ 27 to 31; Ctrl changes no other key.
+// Ctrl plus a key, as the legacy encoding sends it: Ctrl+A to Ctrl+Z are 1 to 26 in either case,
+// Ctrl+@ and Ctrl+Space 0, Ctrl+[ \ ] ^ _ 27 to 31; Ctrl changes no other key.
 std::uint32_t with_ctrl(std::uint32_t code_point) {
     if (code_point >= 'a' && code_point <= 'z') {
         return code_point - 'a' + 1;
@@ -238,7 +238,7 @@ key_step protocol_key(key_decoder& decoder, std::uint32_t code, std::uint32_t sh
         character = character - 'a' + 'A';
     }
     if ((held & ctrl) != 0) {
-        character = with_ctrl(code >= 'A' && code <= 'Z' ? code - 'A' + 'a' : code);
+        character = with_ctrl(code);
     }
     return end_with_key(decoder, first_utf8_byte(character));
 }
