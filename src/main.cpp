@@ -3,6 +3,7 @@
 #include "console/stream_io.hpp"
 #include "console/wait_for_key.hpp"
 #include "reply.hpp"
+#include "reply_input.hpp"
 #include "reporting_streams.hpp"
 #include "triangle.hpp"
 
@@ -13,19 +14,8 @@ namespace {
 
 constexpr char prompt[] = "Input a number : ";
 
-// Standard input is read in blocks: from a terminal one block is one whole line, so the rest of
-// the line after the number is taken off the terminal with it and never mistaken for the key.
-struct input_buffer {
-    char bytes[4096];
-    std::size_t start = 0;
-    std::size_t end = 0;
-    bool ended = false;
-};
-
-void refill(input_buffer& input) {
-    input.start = 0;
-    input.end = floyd::read_standard_input_or_end(input.bytes, sizeof input.bytes);
-    input.ended = input.end == 0;
+std::size_t read_standard_input(void* /*context*/, char* bytes, std::size_t capacity) {
+    return floyd::read_standard_input_or_end(bytes, capacity);
 }
 
 const char* problem_message(floyd::reply_problem problem) {
@@ -37,16 +27,17 @@ const char* problem_message(floyd::reply_problem problem) {
 
 // Asks until the reply holds a usable number. The end of input before any number means no rows.
 std::int32_t ask_row_count() {
-    input_buffer input;
+    floyd::reply_input input;
     for (;;) {
         floyd::write_standard_output(prompt, sizeof prompt - 1);
         floyd::reply_reader reader;
         for (;;) {
             if (input.start == input.end && !input.ended) {
-                refill(input);
+                floyd::refill_reply_input(input, read_standard_input, nullptr);
             }
-            const floyd::reply_scan scan = floyd::scan_reply(reader, input.bytes + input.start,
-                                                             input.end - input.start, input.ended);
+            const floyd::reply_scan scan =
+                floyd::scan_reply(reader, reinterpret_cast<const char*>(input.bytes + input.start),
+                                  input.end - input.start, input.ended);
             input.start += scan.consumed;
             if (scan.outcome == floyd::reply_outcome::row_count) {
                 return scan.row_count;

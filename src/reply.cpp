@@ -11,6 +11,12 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+// A line ends at a line feed, a carriage return, or both: a terminal or console left without
+// line input gives Enter as a bare carriage return.
+bool is_line_end(char c) {
+    return c == '\n' || c == '\r';
+}
+
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
@@ -70,7 +76,7 @@ reply_problem take_byte(reply_reader& reader, char c) {
 byte_verdict judge_byte(reply_reader& reader, char c) {
     const bool was_in_digits = reader.phase == reply_phase::in_digits;
     if (reader.phase == reply_phase::rest_of_line) {
-        return c == '\n' ? byte_verdict::line_refused : byte_verdict::go_on;
+        return is_line_end(c) ? byte_verdict::line_refused : byte_verdict::go_on;
     }
     const reply_problem problem = take_byte(reader, c);
     if (problem == reply_problem::none) {
@@ -79,7 +85,7 @@ byte_verdict judge_byte(reply_reader& reader, char c) {
     // Pass over the rest of the bad reply's line before asking again, unless the character that
     // gave it away was the line end itself.
     reader.problem = problem;
-    if (c == '\n') {
+    if (is_line_end(c)) {
         return byte_verdict::line_refused;
     }
     reader.phase = reply_phase::rest_of_line;

@@ -2,7 +2,6 @@
 
 #include "console/stream_io.hpp"
 
-#include <cerrno>
 #include <cstring>
 
 namespace floyd {
@@ -10,8 +9,8 @@ namespace {
 
 bool output_failed = false;
 
-void report_failure(const char* lead, int error_number) {
-    const char* reason = std::strerror(error_number);
+void report_failure(const char* lead) {
+    const char* reason = failure_reason();
     write_all(standard_stream::error, lead, std::strlen(lead));
     report_problem(reason);
 }
@@ -23,7 +22,7 @@ std::size_t read_standard_input_or_end(char* bytes, std::size_t capacity) {
     if (got >= 0) {
         return static_cast<std::size_t>(got);
     }
-    report_failure("floyd: cannot read standard input: ", errno);
+    report_failure("floyd: cannot read standard input: ");
     return 0;
 }
 
@@ -35,7 +34,7 @@ bool write_standard_output(const char* bytes, std::size_t size) {
         return true;
     }
     output_failed = true;
-    report_failure("floyd: cannot write to standard output: ", errno);
+    report_failure("floyd: cannot write to standard output: ");
     return false;
 }
 

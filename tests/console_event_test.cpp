@@ -6,13 +6,15 @@
 
 namespace {
 
-using floyd::console_event_kind;
 using floyd::console_key_fields;
 
 // The modifier state a record carries does not decide anything: Windows has already applied it to
 // the character. The tables name it only to say which key combination a record stands for.
 console_key_fields press(std::uint16_t virtual_key, char character) {
     return {true, virtual_key, character};
+}
+console_key_fields ctrl_press(std::uint16_t virtual_key, char character, bool alt = false) {
+    return {true, virtual_key, character, true, alt};
 }
 console_key_fields release(std::uint16_t virtual_key, char character) {
     return {false, virtual_key, character};
@@ -66,9 +68,19 @@ TEST(ConsoleEvent, KeyPressesEndTheWaitWithTheirCode) {
         {"Alt+numpad 65", release(0x12, 'A'), 65},
         // With Num Lock off the keypad digits are cursor keys, Alt held or not.
         {"keypad 1 with Alt held, Num Lock off", press(0x23, 0), 0},
+        // Ctrl with keys the console gives no character for, as a terminal sends them.
+        {"Ctrl+2", ctrl_press(0x32, 0), 0},
+        {"Ctrl+Shift+2 (Ctrl+@)", ctrl_press(0x32, 0), 0},
+        {"Ctrl+Alt+A", ctrl_press(0x41, 0, true), 1},
+        {"Ctrl+Alt+Z", ctrl_press(0x5A, 0, true), 26},
+        // Where the console gives a character, that character stands.
+        {"Ctrl+Enter", ctrl_press(0x0D, '\n'), 10},
+        {"Ctrl+Backspace", ctrl_press(0x08, 0x7F), 127},
+        {"Ctrl+Space", ctrl_press(0x20, ' '), 32},
+        {"Ctrl+F1", ctrl_press(0x70, 0), 0},
     };
     for (const auto& c : cases) {
-        const auto verdict = floyd::judge_console_event(console_event_kind::key, c.key);
+        const auto verdict = floyd::judge_console_event(c.key);
         EXPECT_TRUE(verdict.ends_wait) << c.name;
         EXPECT_EQ(verdict.result, c.result) << c.name;
     }
@@ -96,15 +108,13 @@ TEST(ConsoleEvent, EverythingElsePassesWithoutEndingTheWait) {
         {"right Windows key", press(0x5C, 0)},
         {"menu key", press(0x5D, 0)},
         {"left Shift", press(0xA0, 0)},
+        {"Ctrl alone", ctrl_press(0x11, 0)},
+        {"Ctrl+Alt alone", ctrl_press(0x12, 0, true)},
+        {"Ctrl+Shift alone", ctrl_press(0x10, 0)},
+        {"Alt+2 without Ctrl", {true, 0x32, 0, false, true}},
     };
     for (const auto& [name, key] : keys) {
-        EXPECT_FALSE(floyd::judge_console_event(console_event_kind::key, key).ends_wait) << name;
-    }
-    // Other kinds of events pass whatever their fields happen to hold.
-    for (const auto kind :
-         {console_event_kind::mouse, console_event_kind::window_size, console_event_kind::menu,
-          console_event_kind::focus, console_event_kind::other}) {
-        EXPECT_FALSE(floyd::judge_console_event(kind, press(0x41, 'a')).ends_wait);
+        EXPECT_FALSE(floyd::judge_console_event(key).ends_wait) << name;
     }
 }
 

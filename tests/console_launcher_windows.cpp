@@ -6,11 +6,14 @@
 //
 // Usage: floyd_console_launcher FLOYD_EXE STEP...
 //   cp=N            set the console's input code page (before floyd starts)
+//   mode=0xN        set the console's input mode, as another program on the console does
 //   stdin=PATH      floyd's standard input (before floyd starts)
+//   stdout=closed-pipe  floyd's standard output is a pipe whose reader has gone
 //   start           start floyd
-//   raw             wait until the key wait has switched the console to raw input
-//   down:VK:UNIT    inject a key press of virtual key VK carrying the UTF-16 unit (hex)
-//   up:VK:UNIT      inject a key release; VK and UNIT in hex, UNIT 0 for no character
+//   raw             wait until the key wait has switched the console's input mode
+//   down:VK:UNIT[:STATE]  inject a key press of virtual key VK carrying the UTF-16 unit, with the
+//                   control-key state STATE (Ctrl, Alt held); all in hex
+//   up:VK:UNIT[:STATE]    inject a key release; UNIT 0 for no character
 //   focus, mouse    inject a focus or a mouse event
 //   ctrl-c          send CTRL_C_EVENT to every process on the console
 //   exit            wait for floyd to end
@@ -59,7 +62,7 @@ void inject(HANDLE input, const INPUT_RECORD& record) {
     }
 }
 
-INPUT_RECORD key_record(bool down, WORD virtual_key, WCHAR unit) {
+INPUT_RECORD key_record(bool down, WORD virtual_key, WCHAR unit, DWORD control_state) {
     INPUT_RECORD record{};
     record.EventType = KEY_EVENT;
     record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
@@ -68,6 +71,7 @@ INPUT_RECORD key_record(bool down, WORD virtual_key, WCHAR unit) {
     record.Event.KeyEvent.wVirtualScanCode =
         static_cast<WORD>(MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC));
     record.Event.KeyEvent.uChar.UnicodeChar = unit;
+    record.Event.KeyEvent.dwControlKeyState = control_state;
     return record;
 }
 
@@ -75,6 +79,8 @@ struct launch {
     HANDLE input = INVALID_HANDLE_VALUE;
     std::wstring floyd;
     std::wstring stdin_path;
+    bool stdout_closed_pipe = false;
+    DWORD mode_at_start = 0;
     PROCESS_INFORMATION process{};
     bool started = false;
 };
@@ -94,6 +100,14 @@ void start_floyd(launch& run) {
             give_up("stdin file");
         }
     }
+    if (run.stdout_closed_pipe) {
+        HANDLE reader = INVALID_HANDLE_VALUE;
+        if (CreatePipe(&reader, &startup.hStdOutput, &inheritable, 0) == 0) {
+            give_up("CreatePipe");
+        }
+        CloseHandle(reader);
+    }
+    run.mode_at_start = input_mode(run.input);
     std::wstring command = L"\"" + run.floyd + L"\"";
     if (CreateProcessW(run.floyd.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                        nullptr, &startup, &run.process) == 0) {
@@ -102,9 +116,9 @@ void start_floyd(launch& run) {
     run.started = true;
 }
 
-void wait_for_raw_input(HANDLE input) {
+void wait_for_raw_input(HANDLE input, DWORD mode_at_start) {
     const ULONGLONG deadline = GetTickCount64() + patience_ms;
-    while ((input_mode(input) & ENABLE_LINE_INPUT) != 0) {
+    while (input_mode(input) == mode_at_start) {
         if (GetTickCount64() > deadline) {
             give_up("the key wait never began");
         }
@@ -133,8 +147,9 @@ bool parse_key(const wchar_t* step, INPUT_RECORD& record) {
     if (rest == nullptr || *rest != L':') {
         give_up("key step");
     }
-    const auto unit = static_cast<WCHAR>(std::wcstoul(rest + 1, nullptr, 16));
-    record = key_record(down, virtual_key, unit);
+    const auto unit = static_cast<WCHAR>(std::wcstoul(rest + 1, &rest, 16));
+    const DWORD state = *rest == L':' ? std::wcstoul(rest + 1, nullptr, 16) : 0;
+    record = key_record(down, virtual_key, unit, state);
     return true;
 }
 
@@ -144,12 +159,18 @@ void run_step(launch& run, const wchar_t* step) {
         if (SetConsoleCP(static_cast<UINT>(std::wcstoul(step + 3, nullptr, 10))) == 0) {
             give_up("SetConsoleCP");
         }
+    } else if (std::wcsncmp(step, L"mode=", 5) == 0) {
+        if (SetConsoleMode(run.input, std::wcstoul(step + 5, nullptr, 16)) == 0) {
+            give_up("SetConsoleMode");
+        }
     } else if (std::wcsncmp(step, L"stdin=", 6) == 0) {
         run.stdin_path = step + 6;
+    } else if (std::wcscmp(step, L"stdout=closed-pipe") == 0) {
+        run.stdout_closed_pipe = true;
     } else if (std::wcscmp(step, L"start") == 0) {
         start_floyd(run);
     } else if (std::wcscmp(step, L"raw") == 0) {
-        wait_for_raw_input(run.input);
+        wait_for_raw_input(run.input, run.mode_at_start);
     } else if (parse_key(step, record)) {
         inject(run.input, record);
     } else if (std::wcscmp(step, L"focus") == 0) {

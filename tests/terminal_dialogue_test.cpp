@@ -42,6 +42,29 @@ TEST(Dialogue, RepliesAreReadLikeADecimalConversion) {
     }
 }
 
+// A reply file an editor or Windows PowerShell 5.1 wrote starts with a byte-order mark, which is
+// not part of the reply.
+TEST(Dialogue, AByteOrderMarkBeforeTheReplyIsPassedOver) {
+    const std::pair<const char*, std::string> files[] = {
+        {"UTF-8", "\xEF\xBB\xBF"
+                  "4\n"},
+        {"UTF-16LE", std::string("\xFF\xFE"
+                                 "4\0\r\0\n\0",
+                                 8)},
+    };
+    for (const auto& [name, contents] : files) {
+        SCOPED_TRACE(name);
+        const temporary_file reply(contents);
+        session_options options;
+        options.stdin_file = reply.path;
+        terminal_session floyd = start(options);
+        ASSERT_TRUE(floyd.wait_for_key_wait()) << floyd.screen();
+        floyd.type("z");
+        EXPECT_EQ(floyd.wait_for_exit(), 'z');
+        EXPECT_EQ(as_lines(floyd.screen()), prompt + formatted_triangle(4));
+    }
+}
+
 TEST(Dialogue, AReplyWithoutAUsableNumberIsAskedAgain) {
     terminal_session floyd = start();
     ASSERT_TRUE(floyd.wait_for_screen(prompt));

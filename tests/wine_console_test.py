@@ -201,13 +201,15 @@ def no_console(exe):
         expect(open(path, "rb").read(), PROMPT.encode(), "the output")
 
 
-def launch(launcher, exe, steps):
-    """Runs the launcher with `steps` on a terminal of its own; returns its report as a dict."""
+def launch(launcher, exe, steps, reply=b"2\n"):
+    """Runs the launcher with `steps` on a terminal of its own; returns its report as a dict.
+    floyd's standard input is a file holding `reply`, or the console when `reply` is None."""
     with tempfile.TemporaryDirectory() as folder:
-        reply = os.path.join(folder, "reply.txt")
-        with open(reply, "w") as file:
-            file.write("2\n")
-        session = Session(launcher, args=[exe, "stdin=" + reply] + steps)
+        reply_path = os.path.join(folder, "reply.txt")
+        with open(reply_path, "wb") as file:
+            file.write(reply or b"")
+        redirect = ["stdin=" + reply_path] if reply is not None else []
+        session = Session(launcher, args=[exe] + redirect + steps)
         expect(session.exit_status(60), 0, "the launcher's status; the screen: %r" % session.screen())
     report = dict(re.findall(r"^([a-z-]+)=(\S+)$", session.screen(), re.MULTILINE))
     expect("error" in report, False, "launcher error %r" % report.get("error"))
@@ -220,12 +222,15 @@ def code(result):
     return "0x%x" % (result & 0xFFFFFFFF)
 
 
-def down(virtual_key, character=0):
-    return "down:%x:%x" % (virtual_key, character)
+CTRL, ALT_HELD = 0x0008, 0x0002  # LEFT_CTRL_PRESSED, LEFT_ALT_PRESSED
 
 
-def up(virtual_key, character=0):
-    return "up:%x:%x" % (virtual_key, character)
+def down(virtual_key, character=0, state=0):
+    return "down:%x:%x:%x" % (virtual_key, character, state)
+
+
+def up(virtual_key, character=0, state=0):
+    return "up:%x:%x:%x" % (virtual_key, character, state)
 
 
 # The first byte of the character in the console's input code page, as a signed 8-bit value.
@@ -235,6 +240,18 @@ CODE_PAGES = [
     (65001, "\u00e9", -61), (65001, "\u00fc", -61), (65001, "\u20ac", -30),
     (65001, "\u3042", -29), (65001, "\U0001f600", -16),
     (437, "a", 97), (850, "a", 97), (1252, "a", 97), (932, "a", 97), (65001, "a", 97),
+    # A character the code page lacks: a look-alike by best fit, as the console's own read
+    # converts it, and the default character only where there is none.
+    (20127, "\u00e9", ord("e")), (437, "\u0101", ord("a")), (437, "\u20ac", ord("?")),
+]
+
+
+HIGH, LOW = 0xD83D, 0xDE00  # U+1F600
+# Records the console may deliver a character in: the surrogate halves with releases between.
+SPLIT_CHARACTERS = [
+    ("U+1F600, its halves with releases between",
+     [down(0, HIGH), up(0, HIGH), up(0x10), down(0, LOW)], -16),
+    ("a high half released, then b", [up(0x41, HIGH), down(0x42, ord("b"))], 98),
 ]
 
 
@@ -245,6 +262,9 @@ def code_pages(exe, launcher):
                    for at in range(0, len(units), 2)]
         report = launch(launcher, exe, ["cp=%d" % page, "start", "raw"] + presses + ["exit"])
         expect(report["exit"], code(result), "code page %d, %r" % (page, character))
+    for name, records, result in SPLIT_CHARACTERS:
+        report = launch(launcher, exe, ["cp=65001", "start", "raw"] + records + ["exit"])
+        expect(report["exit"], code(result), name)
 
 
 ALT, SHIFT, NUMPAD_1, NUMPAD_3, NUMPAD_0 = 0x12, 0x10, 0x61, 0x63, 0x60
@@ -259,6 +279,13 @@ RECORD_SHAPES = [
     ("F13", [down(0x7C)], 0), ("F24", [down(0x87)], 0), ("Print Screen", [down(0x2C)], 0),
     ("Select", [down(0x29)], 0), ("Help", [down(0x2F)], 0),
     ("the code after F24, then q", [down(0x88), down(0x51, ord("q"))], 113),
+    # Ctrl with keys the console gives no character for, as a terminal sends them; where the
+    # console gives one, it stands.
+    ("Ctrl+2", [down(0x11, 0, CTRL), down(0x32, 0, CTRL)], 0),
+    ("Ctrl+Alt+A", [down(0x41, 0, CTRL | ALT_HELD)], 1),
+    ("Ctrl+Enter", [down(0x0D, 0x0A, CTRL)], 10),
+    ("Ctrl+Backspace", [down(0x08, 0x7F, CTRL)], 127),
+    ("Ctrl+Space", [down(0x20, 0x20, CTRL)], 32),
 ]
 
 
@@ -285,7 +312,50 @@ def input_redirected_on_windows_side(exe, launcher):
     expect(report["mode-after"], report["mode-before"], "the input mode after the wait")
 
 
+def byte_order_marks(exe, launcher):
+    """A reply file that Windows PowerShell 5.1 (UTF-16LE) or an editor (UTF-8) wrote with a
+    byte-order mark gives its rows."""
+    for name, reply in [("UTF-16LE", b"\xff\xfe4\x00\r\x00\n\x00"),
+                        ("UTF-8", b"\xef\xbb\xbf4\r\n")]:
+        report = launch(launcher, exe, ["start", "raw", down(0x20, ord(" ")), "exit"], reply)
+        expect(report["exit"], code(32), name + ": the key's code")
+        expect("Input a number :" + triangle(4, "\n") in report["screen"], True,
+               name + ": prompt and rows")
+
+
+def bare_carriage_return(exe, launcher):
+    """On a console another program left without line input, Enter gives a bare CR: the reply
+    ends there, and the next key is the one that ends the wait."""
+    report = launch(launcher, exe, ["mode=0x1", "start", down(0x34, ord("4")), down(0x0D, 0x0D),
+                                    "raw", down(0x51, ord("q")), "exit"], reply=None)
+    expect(report["exit"], code(ord("q")), "the key after the reply")
+    expect(triangle(4, "\n") in report["screen"], True, "the rows")
+    expect(report["mode-after"], "0x1", "the mode found")
+
+
+def mode_set_during_the_wait(exe, launcher):
+    """A mode another program set during the wait is left in place."""
+    report = launch(launcher, exe, ["start", "raw", "mode=0x3", down(0x20, ord(" ")), "exit"])
+    expect(report["mode-before"] != "0x3", True, "a mode other than the one found")
+    expect(report["exit"], code(32), "the key's code")
+    expect(report["mode-after"], "0x3", "the input mode after the wait")
+
+
+def write_failure_reason(exe, launcher):
+    """A closed pipe is reported in the system's own words, and the wait still decides."""
+    report = launch(launcher, exe,
+                    ["stdout=closed-pipe", "start", "raw", down(0x41, ord("a")), "exit"])
+    expect(report["exit"], code(97), "the key's code")
+    found = re.search(r"floyd: cannot write to standard output: ?([^\n]*)", report["screen"])
+    expect(found is not None, True, "the report on the screen %r" % report["screen"])
+    expect("pipe" in found.group(1).lower(), True, "the reason %r" % found.group(1))
+
+
 LAUNCHER_CASES = dict(code_pages=code_pages, record_shapes=record_shapes,
+                      byte_order_marks=byte_order_marks,
+                      bare_carriage_return=bare_carriage_return,
+                      mode_set_during_the_wait=mode_set_during_the_wait,
+                      write_failure_reason=write_failure_reason,
                       control_event=control_event,
                       input_redirected_on_windows_side=input_redirected_on_windows_side)
 

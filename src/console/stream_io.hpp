@@ -5,15 +5,17 @@
 namespace floyd {
 
 // The standard streams as the platform gives them: the only place that knows how bytes reach
-// standard input, output and error. On failure these calls leave the reason in errno.
+// standard input, output and error.
 enum class standard_stream : int { input = 0, output = 1, error = 2 };
 
 // Makes write failures ordinary errors (a closed pipe, a file-size limit) instead of signals that
-// kill the process before the key wait, and puts the streams in the platform's text mode.
+// kill the process before the key wait; output goes through the platform's text mode, input is
+// read as it comes, so that a reply ending in a bare carriage return ends at once.
 void prepare_standard_streams();
 
 // Reads what standard input has ready, waiting for it when there is none yet: the number of bytes
-// read, 0 at the end of input, or -1 on a read error.
+// read, 0 at the end of input (on Windows also at a Ctrl+Z byte, the console's way of saying
+// so), or -1 on a read error.
 long read_standard_input(char* bytes, std::size_t capacity);
 
 // Writes all of `bytes`, waiting for the stream whenever it cannot take more yet; false on the
@@ -21,5 +23,8 @@ long read_standard_input(char* bytes, std::size_t capacity);
 bool write_all(standard_stream stream, const char* bytes, std::size_t size);
 
 bool is_terminal(standard_stream stream);
+
+// The system's own words for why the last failed call above failed, right after it failed.
+const char* failure_reason();
 
 } // namespace floyd

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <sys/select.h>
 #include <unistd.h>
 
@@ -93,6 +94,10 @@ bool write_all(standard_stream stream, const char* bytes, std::size_t size) {
 
 bool is_terminal(standard_stream stream) {
     return isatty(descriptor(stream)) != 0;
+}
+
+const char* failure_reason() {
+    return std::strerror(errno);
 }
 
 } // namespace floyd

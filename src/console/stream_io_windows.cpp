@@ -1,12 +1,17 @@
 // The standard streams on Windows, through the C runtime's low-level I/O, which both MinGW-w64 and
 // the Microsoft C runtime provide in <io.h>. Text mode turns every line feed written into carriage
-// return plus line feed, on the console and in a redirected file alike.
+// return plus line feed, on the console and in a redirected file alike. Standard input is read in
+// binary mode: text mode, on a carriage return that is the last byte it has, waits for one more
+// byte to see whether a line feed follows, so a reply ending in a bare CR would not end.
 #include "stream_io.hpp"
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <initializer_list>
 #include <io.h>
+#include <windows.h>
 
 namespace floyd {
 namespace {
@@ -15,29 +20,59 @@ int descriptor(standard_stream stream) {
     return static_cast<int>(stream);
 }
 
+// Text mode's end of input, kept in binary mode: typing Ctrl+Z then Enter at a console is how a
+// Windows user says there is no more.
+constexpr char end_of_input_mark = 0x1A;
+bool input_marked_ended = false;
+
+// The system's code for the last failure, taken right after it: the runtime's errno mapping
+// loses it (a closed pipe becomes "Invalid argument").
+DWORD last_system_error = 0;
+char reason_text[512];
+
+void note_failure() {
+    last_system_error = GetLastError();
+}
+
 } // namespace
 
 void prepare_standard_streams() {
     // Windows has no signal for a closed pipe: a failed write is already an error return.
-    for (const standard_stream stream :
-         {standard_stream::input, standard_stream::output, standard_stream::error}) {
+    _setmode(descriptor(standard_stream::input), _O_BINARY);
+    for (const standard_stream stream : {standard_stream::output, standard_stream::error}) {
         _setmode(descriptor(stream), _O_TEXT);
     }
 }
 
 long read_standard_input(char* bytes, std::size_t capacity) {
+    if (input_marked_ended) {
+        return 0;
+    }
     // One call never asks for more than the runtime's unsigned count can hold.
     constexpr std::size_t largest_read = std::size_t{1} << 30;
     const unsigned count = static_cast<unsigned>(capacity < largest_read ? capacity : largest_read);
-    return _read(descriptor(standard_stream::input), bytes, count);
+    SetLastError(ERROR_SUCCESS);
+    const int got = _read(descriptor(standard_stream::input), bytes, count);
+    if (got < 0) {
+        note_failure();
+        return -1;
+    }
+    const auto* mark = static_cast<const char*>(std::memchr(bytes, end_of_input_mark, got));
+    if (mark != nullptr) {
+        input_marked_ended = true;
+        return static_cast<long>(mark - bytes);
+    }
+    return got;
 }
 
 bool write_all(standard_stream stream, const char* bytes, std::size_t size) {
     constexpr std::size_t largest_write = std::size_t{1} << 30;
     while (size != 0) {
         const std::size_t chunk = size < largest_write ? size : largest_write;
+        SetLastError(ERROR_SUCCESS);
         const int written = _write(descriptor(stream), bytes, static_cast<unsigned>(chunk));
         if (written <= 0) {
+            note_failure();
             if (written == 0) {
                 errno = EIO;
             }
@@ -51,6 +86,28 @@ bool write_all(standard_stream stream, const char* bytes, std::size_t size) {
 
 bool is_terminal(standard_stream stream) {
     return _isatty(descriptor(stream)) != 0;
+}
+
+const char* failure_reason() {
+    if (last_system_error == ERROR_SUCCESS) {
+        // A failure of the runtime's own, with no system call behind it.
+        return std::strerror(errno);
+    }
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, last_system_error, 0, reason_text,
+                                        static_cast<DWORD>(sizeof reason_text), nullptr);
+    if (length == 0) {
+        std::snprintf(reason_text, sizeof reason_text, "system error %lu", last_system_error);
+        return reason_text;
+    }
+    // The message ends in a line end of its own; the report adds one.
+    std::size_t end = length;
+    while (end > 0 && (reason_text[end - 1] == '\r' || reason_text[end - 1] == '\n' ||
+                       reason_text[end - 1] == ' ')) {
+        --end;
+    }
+    reason_text[end] = '\0';
+    return reason_text;
 }
 
 } // namespace floyd

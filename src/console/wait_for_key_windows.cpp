@@ -1,5 +1,5 @@
 // The key wait on the Windows console: the console input device is put into raw mode for the
-// wait and its input events are read one at a time until a key press ends it.
+// wait and its input records are read one at a time until a key press ends it.
 //
 // The input mode belongs to the whole console, not to this process: a mode left raw is what the
 // shell finds next. So it is put back on every way out that can be caught: the normal return,
@@ -7,27 +7,37 @@
 // window, logoff, shutdown). TerminateProcess cannot be caught.
 #include "wait_for_key.hpp"
 
-#include "keys/console_event.hpp"
+#include "keys/console_mode.hpp"
+#include "keys/console_reader.hpp"
 
 #include <windows.h>
 
 namespace floyd {
 namespace {
 
-#ifndef ENABLE_VIRTUAL_TERMINAL_INPUT
-#define ENABLE_VIRTUAL_TERMINAL_INPUT 0x0200
-#endif
+// A lone Esc and the start of an escape sequence queued under VT input look the same; the
+// sequence's characters were queued together, so a short pause tells them apart.
+constexpr key_waits sequence_waits{50, 500};
 
-// Keys must arrive as key events, not as the console's own line editing, echo, Ctrl+C handling
-// or terminal sequences.
-constexpr DWORD cooked_input =
-    ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT | ENABLE_PROCESSED_INPUT | ENABLE_VIRTUAL_TERMINAL_INPUT;
+bool get_mode(void* context, std::uint32_t& mode) {
+    DWORD found = 0;
+    if (GetConsoleMode(*static_cast<HANDLE*>(context), &found) == 0) {
+        return false;
+    }
+    mode = found;
+    return true;
+}
+
+bool set_mode(void* context, std::uint32_t mode) {
+    return SetConsoleMode(*static_cast<HANDLE*>(context), mode) != 0;
+}
 
 // Shared with the control handler, which the system runs on a thread of its own: whichever side
 // comes first puts the mode back, once, and the handle is not closed under the other.
 struct console_state {
     HANDLE input = INVALID_HANDLE_VALUE;
-    DWORD found_mode = 0;
+    std::uint32_t found_mode = 0;
+    std::uint32_t raw_mode = 0;
     bool holding_raw = false;
 };
 console_state console;
@@ -36,7 +46,8 @@ SRWLOCK console_lock = SRWLOCK_INIT;
 void put_back_found_mode() {
     AcquireSRWLockExclusive(&console_lock);
     if (console.holding_raw) {
-        SetConsoleMode(console.input, console.found_mode);
+        put_back_console_mode({get_mode, set_mode, &console.input}, console.found_mode,
+                              console.raw_mode);
         console.holding_raw = false;
     }
     ReleaseSRWLockExclusive(&console_lock);
@@ -60,24 +71,25 @@ BOOL WINAPI put_back_on_control_event(DWORD event) {
 // Holds the console input in raw mode for its lifetime, with the control handler in place.
 struct raw_console {
     bool active = false;
+    std::uint32_t found_mode = 0;
 
     explicit raw_console(HANDLE input) {
-        DWORD found = 0;
-        if (GetConsoleMode(input, &found) == 0) {
-            return;
-        }
         AcquireSRWLockExclusive(&console_lock);
+        console = console_state{};
         console.input = input;
-        console.found_mode = found;
-        console.holding_raw = false;
+        const bool found = get_mode(&console.input, console.found_mode);
+        found_mode = console.found_mode;
         ReleaseSRWLockExclusive(&console_lock);
         // In place before the switch, so that no moment of raw mode is left uncovered.
-        if (SetConsoleCtrlHandler(put_back_on_control_event, TRUE) == 0) {
+        if (!found || SetConsoleCtrlHandler(put_back_on_control_event, TRUE) == 0) {
             return;
         }
         AcquireSRWLockExclusive(&console_lock);
-        console.holding_raw = SetConsoleMode(input, found & ~cooked_input) != 0;
-        active = console.holding_raw;
+        const raw_switch raw =
+            switch_console_to_raw({get_mode, set_mode, &console.input}, console.found_mode);
+        console.raw_mode = raw.raw_mode;
+        console.holding_raw = raw.switched;
+        active = raw.switched;
         ReleaseSRWLockExclusive(&console_lock);
         if (!active) {
             SetConsoleCtrlHandler(put_back_on_control_event, FALSE);
@@ -93,106 +105,59 @@ struct raw_console {
     }
 };
 
-console_event_kind kind_of(WORD event_type) {
-    switch (event_type) {
-    case KEY_EVENT:
-        return console_event_kind::key;
-    case MOUSE_EVENT:
-        return console_event_kind::mouse;
-    case WINDOW_BUFFER_SIZE_EVENT:
-        return console_event_kind::window_size;
-    case MENU_EVENT:
-        return console_event_kind::menu;
-    case FOCUS_EVENT:
-        return console_event_kind::focus;
-    default:
-        return console_event_kind::other;
-    }
+bool held(DWORD state, DWORD left, DWORD right) {
+    return (state & (left | right)) != 0;
 }
 
-// A read can report success with no record in it; that is no key and no failure, so read again.
-bool read_record(HANDLE input, INPUT_RECORD& record) {
-    for (;;) {
-        DWORD read = 0;
-        if (ReadConsoleInputW(input, &record, 1, &read) == 0) {
-            return false;
+record_wait next_record(void* context, int timeout_ms, console_record& out) {
+    const HANDLE input = *static_cast<HANDLE*>(context);
+    if (timeout_ms >= 0) {
+        const DWORD waited = WaitForSingleObject(input, static_cast<DWORD>(timeout_ms));
+        if (waited == WAIT_TIMEOUT) {
+            return record_wait::quiet;
         }
-        if (read == 1) {
-            return true;
-        }
-    }
-}
-
-bool is_high_surrogate(WCHAR unit) {
-    return unit >= 0xD800 && unit <= 0xDBFF;
-}
-bool is_low_surrogate(WCHAR unit) {
-    return unit >= 0xDC00 && unit <= 0xDFFF;
-}
-
-// A character outside the Basic Multilingual Plane arrives as two records, its high surrogate
-// first; key releases may come between them. Any other key press ends the character as it is (the
-// conversion then gives the code page's default character) and is itself passed over.
-bool read_low_surrogate(HANDLE input, WCHAR& low) {
-    for (;;) {
-        INPUT_RECORD record{};
-        if (!read_record(input, record)) {
-            return false;
-        }
-        if (record.EventType != KEY_EVENT) {
-            continue;
-        }
-        const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-        if (is_low_surrogate(event.uChar.UnicodeChar)) {
-            low = event.uChar.UnicodeChar;
-            return true;
-        }
-        if (event.bKeyDown != 0) {
-            return true;
+        if (waited != WAIT_OBJECT_0) {
+            return record_wait::failed;
         }
     }
+    INPUT_RECORD record{};
+    DWORD read = 0;
+    if (ReadConsoleInputW(input, &record, 1, &read) == 0) {
+        return record_wait::failed;
+    }
+    if (read != 1) {
+        return record_wait::empty;
+    }
+    out = console_record{};
+    if (record.EventType == KEY_EVENT) {
+        const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
+        const DWORD state = key.dwControlKeyState;
+        out = {true,
+               key.bKeyDown != 0,
+               key.wVirtualKeyCode,
+               static_cast<std::uint16_t>(key.uChar.UnicodeChar),
+               held(state, LEFT_CTRL_PRESSED, RIGHT_CTRL_PRESSED),
+               held(state, LEFT_ALT_PRESSED, RIGHT_ALT_PRESSED)};
+    }
+    return record_wait::record;
 }
 
 // The first byte of the character in the console's input code page, whatever that page is
-// (single-byte, double-byte or UTF-8); 0 for a record without a character.
-char first_code_page_byte(const WCHAR* units, int count) {
-    if (units[0] == 0) {
-        return 0;
-    }
+// (single-byte, double-byte or UTF-8). Flags 0 give the console's own best-fit conversion, the one
+// its one-byte read makes.
+char first_code_page_byte(void* /*context*/, const std::uint16_t* units, int count) {
+    const WCHAR wide[2] = {static_cast<WCHAR>(units[0]),
+                           static_cast<WCHAR>(count > 1 ? units[1] : 0)};
     char bytes[8]; // the longest character of any code page is four bytes
-    const int written = WideCharToMultiByte(GetConsoleCP(), 0, units, count, bytes,
+    const int written = WideCharToMultiByte(GetConsoleCP(), 0, wide, count, bytes,
                                             static_cast<int>(sizeof bytes), nullptr, nullptr);
     return written > 0 ? bytes[0] : '\0';
-}
-
-std::int32_t read_one_key(HANDLE input) {
-    for (;;) {
-        INPUT_RECORD record{};
-        if (!read_record(input, record)) {
-            return -1;
-        }
-        console_key_fields key{};
-        if (record.EventType == KEY_EVENT) {
-            const KEY_EVENT_RECORD& event = record.Event.KeyEvent;
-            WCHAR units[2] = {event.uChar.UnicodeChar, 0};
-            int count = 1;
-            if (is_high_surrogate(units[0]) && read_low_surrogate(input, units[1]) &&
-                units[1] != 0) {
-                count = 2;
-            }
-            key = {event.bKeyDown != 0, event.wVirtualKeyCode, first_code_page_byte(units, count)};
-        }
-        const console_verdict verdict = judge_console_event(kind_of(record.EventType), key);
-        if (verdict.ends_wait) {
-            return verdict.result;
-        }
-    }
 }
 
 } // namespace
 
 std::int32_t wait_for_key() {
-    const HANDLE input =
+    HANDLE input =
         CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                     nullptr, OPEN_EXISTING, 0, nullptr);
     if (input == INVALID_HANDLE_VALUE) {
@@ -202,7 +167,9 @@ std::int32_t wait_for_key() {
     {
         const raw_console raw(input);
         if (raw.active) {
-            result = read_one_key(input);
+            const bool sequences_queued = (raw.found_mode & console_input::virtual_terminal) != 0;
+            result = read_one_console_key({next_record, first_code_page_byte, &input},
+                                          sequence_waits, sequences_queued);
         }
     }
     CloseHandle(input);

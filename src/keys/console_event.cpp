@@ -1,11 +1,12 @@
 #include "console_event.hpp"
 
+#include "signed_byte.hpp"
+
 namespace floyd {
 namespace {
 
 // Virtual-key codes, as the Windows console reports them.
 constexpr std::uint16_t vk_clear = 0x0C;
-constexpr std::uint16_t vk_menu = 0x12; // Alt
 constexpr std::uint16_t vk_escape = 0x1B;
 constexpr std::uint16_t vk_page_up = 0x21;
 constexpr std::uint16_t vk_down = 0x28;
@@ -14,6 +15,9 @@ constexpr std::uint16_t vk_snapshot = 0x2C;
 constexpr std::uint16_t vk_insert = 0x2D;
 constexpr std::uint16_t vk_delete = 0x2E;
 constexpr std::uint16_t vk_help = 0x2F;
+constexpr std::uint16_t vk_2 = 0x32;
+constexpr std::uint16_t vk_a = 0x41;
+constexpr std::uint16_t vk_z = 0x5A;
 constexpr std::uint16_t vk_f1 = 0x70;
 constexpr std::uint16_t vk_f24 = 0x87;
 
@@ -29,17 +33,28 @@ bool is_special_key(std::uint16_t virtual_key) {
            (virtual_key >= vk_f1 && virtual_key <= vk_f24);
 }
 
+// Ctrl with a key the console gives no character for, as a terminal sends it: Ctrl+2 (and
+// Ctrl+Shift+2, Ctrl+@) is NUL, and Ctrl+Alt plus a letter is Alt plus that letter's control
+// code, which is that code. -1 where the console's silence stands.
+std::int32_t terminal_code_with_ctrl(const console_key_fields& key) {
+    if (!key.ctrl_held) {
+        return -1;
+    }
+    if (key.virtual_key == vk_2) {
+        return 0;
+    }
+    if (key.alt_held && key.virtual_key >= vk_a && key.virtual_key <= vk_z) {
+        return key.virtual_key - vk_a + 1;
+    }
+    return -1;
+}
+
 } // namespace
 
-console_verdict judge_console_event(console_event_kind kind, const console_key_fields& key) {
-    if (kind != console_event_kind::key) {
-        return {false, 0};
-    }
-    // The byte as a signed 8-bit value: 0x80 and above are negative.
-    const auto byte = static_cast<unsigned char>(key.character);
-    const std::int32_t code = byte < 0x80 ? byte : byte - 0x100;
+console_verdict judge_console_event(const console_key_fields& key) {
+    const std::int32_t code = signed_byte_code(static_cast<unsigned char>(key.character));
     if (!key.key_down) {
-        if (key.virtual_key == vk_menu && key.character != 0) {
+        if (hands_over_character(key.key_down, key.virtual_key) && key.character != 0) {
             return {true, code};
         }
         return {false, 0};
@@ -51,6 +66,10 @@ console_verdict judge_console_event(console_event_kind kind, const console_key_f
     // Windows gives Esc its character, 27; Wine's console reports the key without it.
     if (key.virtual_key == vk_escape) {
         return {true, 27};
+    }
+    const std::int32_t with_ctrl = terminal_code_with_ctrl(key);
+    if (with_ctrl >= 0) {
+        return {true, with_ctrl};
     }
     if (is_special_key(key.virtual_key)) {
         return {true, 0};

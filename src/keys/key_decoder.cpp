@@ -1,5 +1,7 @@
 #include "key_decoder.hpp"
 
+#include "signed_byte.hpp"
+
 namespace floyd {
 namespace {
 
@@ -13,7 +15,7 @@ int character_code(unsigned char byte) {
     if (byte == 0x7F) {
         return 8;
     }
-    return static_cast<int>(static_cast<signed char>(byte));
+    return signed_byte_code(byte);
 }
 
 std::uint8_t utf8_continuations(unsigned char lead) {

@@ -1,0 +1,25 @@
+#include "console_mode.hpp"
+
+namespace floyd {
+
+raw_switch switch_console_to_raw(const console_mode_calls& calls, std::uint32_t found) {
+    const std::uint32_t raw = raw_version_of(found);
+    std::uint32_t now = 0;
+    if (!calls.set(calls.context, raw)) {
+        if (calls.get(calls.context, now) && now != found) {
+            calls.set(calls.context, found);
+        }
+        return {false, 0};
+    }
+    return {true, calls.get(calls.context, now) ? now : raw};
+}
+
+void put_back_console_mode(const console_mode_calls& calls, std::uint32_t found,
+                           std::uint32_t raw) {
+    std::uint32_t now = 0;
+    if (!calls.get(calls.context, now) || now == raw) {
+        calls.set(calls.context, found);
+    }
+}
+
+} // namespace floyd

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+namespace floyd {
+
+// The console input mode around the key wait. The mode belongs to the whole console, not to this
+// process, so other programs on it can change it at any time; the decisions here are made through
+// the calls the platform gives, so they can be tested against consoles that behave as Windows'
+// own does.
+struct console_mode_calls {
+    bool (*get)(void* context, std::uint32_t& mode);
+    bool (*set)(void* context, std::uint32_t mode);
+    void* context;
+};
+
+// The input mode's bits that make the console edit, echo and translate input itself.
+namespace console_input {
+constexpr std::uint32_t processed = 0x0001;
+constexpr std::uint32_t line = 0x0002;
+constexpr std::uint32_t echo = 0x0004;
+constexpr std::uint32_t virtual_terminal = 0x0200;
+} // namespace console_input
+
+// Keys must arrive as key events, not as the console's own line editing, echo, Ctrl+C handling
+// or terminal sequences; every other bit stays as found.
+constexpr std::uint32_t raw_version_of(std::uint32_t found) {
+    return found & ~(console_input::processed | console_input::line | console_input::echo |
+                     console_input::virtual_terminal);
+}
+
+struct raw_switch {
+    bool switched;
+    std::uint32_t raw_mode; // with `switched`: the mode as the console keeps it
+};
+
+// Switches from `found` to raw. The console applies a mode before it decides to refuse it, so
+// after a refusal the mode is read back, and the found one put back if it changed.
+raw_switch switch_console_to_raw(const console_mode_calls& calls, std::uint32_t found);
+
+// Puts `found` back, but only while the console still holds floyd's own `raw` mode (or cannot
+// tell): a mode another program set during the wait, a second floyd's say, is left in place.
+void put_back_console_mode(const console_mode_calls& calls, std::uint32_t found, std::uint32_t raw);
+
+} // namespace floyd

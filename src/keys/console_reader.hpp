@@ -1,0 +1,48 @@
+#pragma once
+
+#include "key_reader.hpp"
+
+#include <cstdint>
+
+namespace floyd {
+
+// One Windows console input record, in plain types: what the key wait reads of it.
+struct console_record {
+    bool is_key = false; // mouse, focus, menu and window-size events are not
+    bool key_down = false;
+    std::uint16_t virtual_key = 0;
+    std::uint16_t unit = 0; // the UTF-16 code unit of its character, 0 for none
+    bool ctrl_held = false;
+    bool alt_held = false;
+};
+
+enum class record_wait : std::uint8_t {
+    record, // a record was read
+    empty,  // the read reported success with no record in it; that is neither a key nor a failure
+    quiet,  // nothing arrived in the time given
+    failed, // the console cannot be read
+};
+
+// Where the console key wait takes its records from: `next_record` waits at most `timeout_ms`
+// for one (forever when negative); `first_code_page_byte` converts a character (one UTF-16 unit,
+// or a surrogate pair) into the console's input code page and gives its first byte, 0 for none.
+// The console API lives behind it, so the loop below is the one the tests drive with scripted
+// records.
+struct record_source {
+    record_wait (*next_record)(void* context, int timeout_ms, console_record& record);
+    char (*first_code_page_byte)(void* context, const std::uint16_t* units, int count);
+    void* context;
+};
+
+// Reads records until a key press ends the wait and returns its code (as judge_console_event
+// gives it), or -1 when the console cannot be read. A character outside the Basic Multilingual
+// Plane arrives as two records, its high surrogate first, with releases possibly between them.
+//
+// With `sequences_queued` (the console's mode had VT input on when the wait began), keys typed
+// before the wait sit in the queue as the characters of their escape sequences; those are decoded
+// as a terminal's bytes, with `waits` telling a lone Esc from the start of a sequence, so that a
+// typed-ahead Up gives 0 and leaves nothing behind.
+std::int32_t read_one_console_key(const record_source& source, const key_waits& waits,
+                                  bool sequences_queued);
+
+} // namespace floyd
