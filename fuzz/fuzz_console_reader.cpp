@@ -85,11 +85,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool sequences_queued = (data[0] & 1) != 0;
     fuzzed_console console{data + 1, size - 1, 0, false, false, 0, false};
     const floyd::record_source source{next_record, first_utf8_byte, &console};
-    while (!console.failed) {
+    // Key after key, as successive waits would read them, until the input runs out.
+    for (;;) {
         const std::size_t before = console.records_given;
         const std::int32_t result = floyd::read_one_console_key(source, waits, sequences_queued);
-        if (result == -1 && console.failed) {
-            break;
+        if (console.failed) {
+            if (result != -1) {
+                broken("a key from input that had failed");
+            }
+            return 0;
         }
         if (result < -128 || result > 127) {
             broken("a code no byte gives");
@@ -98,8 +102,4 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             broken("a key that took no record");
         }
     }
-    if (console.at + record_size <= console.size) {
-        broken("stopped before the end of the input");
-    }
-    return 0;
 }

@@ -105,7 +105,15 @@ TEST(KeyReader, SpecialKeysGiveZeroInEveryEncoding) {
         // F13 and beyond, keypad 5 without Num Lock, and any other complete sequence.
         "\033[25~", "\033[E", "\033[1;2;3;4q", "\033[2 q",
         // A plain cursor-position report has the form of modified F3, so it is that key.
-        "\033[12;40R"};
+        "\033[12;40R",
+        // The SCO layout (cons25, PuTTY's SCO mode, xterm-sco): F2 and on are CSI N onwards (F1,
+        // CSI M, has a test of its own).
+        "\033[N", "\033[X", "\033[Y",
+        // 8-bit controls: CSI (0x9B) and SS3 (0x8F) as one byte each.
+        "\233A", "\2333~", "\2331;5C", "\217P", "\217A", "\033\233A",
+        // Keys that carry a private marker: xterm's modifyCursorKeys at 3, DEC and Wyse print
+        // keys.
+        "\033[>1;5A", "\033[>3;2~", "\033[?3i", "\033[?5i"};
     for (const char* sequence : sequences) {
         SCOPED_TRACE(testing::PrintToString(std::string(sequence)));
         const auto got = read_key({sequence, "b"});
@@ -186,6 +194,23 @@ TEST(KeyReader, KeyboardProtocolsGiveTheLegacyCode) {
         {{"\033[57428u"}, 0},     // a media key
         {{"\033[1;1:2A"}, 0},     // Up, repeated
         {{"\033[97;5ub"}, 1, "b"},
+        // Ctrl with digits and punctuation: the legacy code of the same key.
+        {{"\033[50;5u"}, 0},     // Ctrl+2
+        {{"\033[50;6u"}, 0},     // Ctrl+Shift+2 (Ctrl+@)
+        {{"\033[51;5u"}, 27},    // Ctrl+3
+        {{"\033[52;5u"}, 28},    // Ctrl+4
+        {{"\033[53;5u"}, 29},    // Ctrl+5
+        {{"\033[54;5u"}, 30},    // Ctrl+6
+        {{"\033[55;5u"}, 31},    // Ctrl+7
+        {{"\033[47;5u"}, 31},    // Ctrl+/
+        {{"\033[56;5u"}, 8},     // Ctrl+8: DEL, which floyd reads as Backspace
+        {{"\033[95;5u"}, 31},    // Ctrl+_
+        {{"\033[49;5u"}, '1'},   // Ctrl+1: Ctrl changes it not
+        {{"\033[12354u"}, -29},  // U+3042, three bytes in UTF-8: the first of them
+        {{"\033[27;5;50~"}, 0},  // Ctrl+2, modifyOtherKeys
+        {{"\033[27;5;95~"}, 31}, // Ctrl+_
+        {{"\033[27;5;55~"}, 31}, // Ctrl+7
+        {{"\033[27;5;56~"}, 8},  // Ctrl+8
         // xterm modifyOtherKeys: CSI 27 ; modifiers ; code ~
         {{"\033[27;5;97~"}, 1},   // Ctrl+A
         {{"\033[27;5;99~"}, 3},   // Ctrl+C
@@ -194,7 +219,7 @@ TEST(KeyReader, KeyboardProtocolsGiveTheLegacyCode) {
         {{"\033[27;5;13~"}, 13},  // Ctrl+Enter
         {{"\033[27;2;9~"}, 9},    // Shift+Tab
         {{"\033[27;5;27~"}, 27},  // Ctrl+Esc
-        {{"\033[27;6;50~"}, '2'}, // Ctrl+Shift+2: Ctrl changes no digit
+        {{"\033[27;6;50~"}, 0},   // Ctrl+Shift+2, as the legacy encoding sends it
         {{"\033[27;1;233~"}, -61},
         // A split sequence is still one key.
         {{"\033[97", short_pause, ";5u"}, 1},
@@ -231,6 +256,11 @@ TEST(KeyReader, ModifierKeysReleasesAndRepliesAreNotKeys) {
         "\033[?12;40R",    // DECXCPR
         "\033[?2004;2$y",  // DECRPM
         "\033[?31u",       // the kitty flags
+        "\033[?0n",        // device status
+        "\033[?1;2$y",     // DECRPM with another mode
+        "\033[>0;276;0c",  // secondary device attributes of xterm
+        "\033[?1;2x",      // terminal parameters
+        "\033[>3t",        // a window report
     };
     for (const auto& bytes : not_keys) {
         expect_passed_over(bytes);
@@ -240,19 +270,21 @@ TEST(KeyReader, ModifierKeysReleasesAndRepliesAreNotKeys) {
 // Reports are passed over whole and the wait goes on to the key after them.
 TEST(KeyReader, ReportsAreConsumedWholeAndAreNotKeys) {
     const std::string reports[] = {
-        "\033[I",                         // focus in
-        "\033[O",                         // focus out
-        "\033[M !!",                      // X10 mouse
-        "\033[M\xff\033\x80",             // X10 with raw high bytes and an ESC among them
-        "\033[<0;12;5M",                  // SGR mouse press
-        "\033[<0;12;5m",                  // SGR mouse release
-        "\033[32;10;5M",                  // urxvt mouse
-        "\033[200~",                      // paste start
-        "\033[201~",                      // paste end
-        "\033]11;rgb:0000/0000/0000\x07", // OSC ended by BEL
-        "\033]11;rgb:ffff\033\\",         // OSC ended by ST
-        "\033P1$r0m\033\\",               // DCS
-        "\033_Gi=1;OK\033\\",             // APC
+        "\033[I",                               // focus in
+        "\033[O",                               // focus out
+        "\033[M !!",                            // X10 mouse
+        "\033[M\xff\033\x80",                   // X10 with raw high bytes and an ESC among them
+        "\033[<0;12;5M",                        // SGR mouse press
+        "\033[<0;12;5m",                        // SGR mouse release
+        "\033[32;10;5M",                        // urxvt mouse
+        "\033[201~",                            // a paste's end marker on its own
+        "\033[200~x\033[201~",                  // a bracketed paste: what was pasted is no key
+        "\033[200~\033[A\033\033[20~\033[201~", // a paste of escape sequences
+        "\033[200~\033[201~",                   // an empty paste
+        "\033]11;rgb:0000/0000/0000\x07",       // OSC ended by BEL
+        "\033]11;rgb:ffff\033\\",               // OSC ended by ST
+        "\033P1$r0m\033\\",                     // DCS
+        "\033_Gi=1;OK\033\\",                   // APC
     };
     for (const auto& report : reports) {
         expect_passed_over(report);
@@ -291,8 +323,18 @@ TEST(KeyReader, APauseEndsWhatWasBegun) {
         {{"\033P1$r\033", long_pause, "\\"}, 'P', "\\"},
         {{"\033]", short_pause, "x"}, ']', "x"},
     });
-    // A mouse report cut short is still no key.
+    // A mouse report cut short is still no key; nothing after CSI M at all is SCO F1.
     EXPECT_TRUE(read_key({"\033[M ", long_pause}).waits_on);
+    expect_keys({
+        {{"\033[M"}, 0},
+        {{"\033[M", short_pause, " !!"}, 0, " !!"},
+        {{"\x9b", long_pause, "A"}, -101, "A"}, // an 8-bit CSI alone is that byte
+        {{"\x8f", long_pause, "P"}, -113, "P"},
+        // A paste that pauses before its end marker is over; the next key ends the wait.
+        {{"\033[200~abc", long_pause, "q"}, 'q'},
+    });
+    // ... and until then, nothing of it is a key.
+    EXPECT_TRUE(read_key({"\033[200~abc", short_pause, "def"}).waits_on);
 }
 
 // The byte that breaks a unit is already off the terminal and cannot be put back: the key begun
@@ -322,6 +364,11 @@ TEST(KeyReader, ABrokenUnitIsTheKeyBegunAndTheUnitAfterItIsTakenWhole) {
         {{"\033]a\033[1;5Aq"}, ']', "q"},
         {{"\033]ab\033x"}, ']'}, // ESC inside a string must begin ST
         {{"\033[1\033[1\033[Aq"}, 0, "q"},
+        // The unit that breaks the key is itself cut short: the wait still ends.
+        {{"\033[1\033[", long_pause, "x"}, 0, "x"},
+        {{"\033[1\033]ab", long_pause, "x"}, 0, "x"},
+        // DEL cannot be in a terminal string: what began as one was a key.
+        {{"\033]ab\x7fq"}, ']', "q"},
     });
 }
 

@@ -7,7 +7,12 @@ namespace {
 
 constexpr unsigned char escape_byte = 0x1B;
 constexpr unsigned char bell_byte = 0x07;
+constexpr unsigned char csi_8bit = 0x9B;
+constexpr unsigned char ss3_8bit = 0x8F;
 constexpr std::uint32_t saturation = 0xFFFFFF;
+// What ends a bracketed paste.
+constexpr char paste_end[] = "\033[201~";
+constexpr std::uint8_t paste_end_length = sizeof paste_end - 1;
 
 // The code a key yields, as a signed 8-bit value widened. Backspace is 8 on the home platform
 // whether this terminal sends DEL or ^H for it.
@@ -64,16 +69,17 @@ void begin_sequence(key_decoder& decoder, key_phase phase) {
     decoder.phase = phase;
 }
 
-void count_byte(key_decoder& decoder) {
-    if (decoder.length < saturation) {
-        ++decoder.length;
-    }
-}
-
 key_step start_character(key_decoder& decoder, unsigned char byte) {
     if (byte == escape_byte) {
         begin_sequence(decoder, key_phase::escape);
         return wait_for_more(true);
+    }
+    // Terminals in 8-bit mode send CSI and SS3 as one byte each. In UTF-8 neither can begin a
+    // character, and in the ISO 8859 pages both are controls, not characters.
+    if (byte == csi_8bit || byte == ss3_8bit) {
+        begin_sequence(decoder, byte == csi_8bit ? key_phase::csi : key_phase::ss3);
+        decoder.lead = byte;
+        return wait_for_more(false);
     }
     const std::uint8_t continuations = utf8_continuations(byte);
     if (continuations != 0) {
@@ -121,7 +127,7 @@ key_step in_utf8(key_decoder& decoder, unsigned char byte) {
 // terminal that types that character in UTF-8 gives.
 int first_utf8_byte(std::uint32_t code_point) {
     if (code_point < 0x80) {
-        return static_cast<int>(code_point);
+        return character_code(static_cast<unsigned char>(code_point));
     }
     std::uint32_t lead = 0;
     if (code_point < 0x800) {
@@ -189,7 +195,8 @@ functional_verdict judge_functional_key(std::uint32_t code_point) {
 }
 
 // Ctrl plus a key, as the legacy encoding sends it: Ctrl+A to Ctrl+Z are 1 to 26 in either case,
-// Ctrl+@ and Ctrl+Space 0, Ctrl+[ \ ] ^ _ 27 to 31; Ctrl changes no other key.
+// Ctrl+@ and Ctrl+Space 0, Ctrl+[ \ ] ^ _ 27 to 31, and the digit row as xterm and the VT220
+// send it: Ctrl+2 0, Ctrl+3 to Ctrl+7 27 to 31, Ctrl+8 DEL, Ctrl+/ 31. Ctrl changes no other key.
 std::uint32_t with_ctrl(std::uint32_t code_point) {
     if (code_point >= 'a' && code_point <= 'z') {
         return code_point - 'a' + 1;
@@ -197,10 +204,20 @@ std::uint32_t with_ctrl(std::uint32_t code_point) {
     if (code_point >= '@' && code_point <= '_') {
         return code_point - '@';
     }
-    if (code_point == ' ') {
-        return 0;
+    if (code_point >= '3' && code_point <= '7') {
+        return code_point - '3' + 27;
     }
-    return code_point;
+    switch (code_point) {
+    case ' ':
+    case '2':
+        return 0;
+    case '8':
+        return 0x7F;
+    case '/':
+        return 31;
+    default:
+        return code_point;
+    }
 }
 
 // A key of the kitty keyboard protocol (CSI code:shifted:base ; modifiers:event ; text u) or of
@@ -245,6 +262,26 @@ key_step protocol_key(key_decoder& decoder, std::uint32_t code, std::uint32_t sh
     return end_with_key(decoder, first_utf8_byte(character));
 }
 
+// The replies to queries that carry a private marker (device attributes, DECXCPR, DECRPM, the
+// kitty flags, window and terminal-parameter reports) end in one of these; keys that carry a
+// marker (xterm's cursor keys with modifyCursorKeys at 3, DEC and Wyse print keys) end in a
+// key's final byte.
+bool is_reply_final(unsigned char final_byte, bool intermediate) {
+    switch (final_byte) {
+    case 'c':
+    case 'R':
+    case 'u':
+    case 'n':
+    case 't':
+    case 'x':
+        return true;
+    case 'y':
+        return intermediate; // DECRPM: $ y
+    default:
+        return false;
+    }
+}
+
 key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
     constexpr std::uint32_t release_event = 3;
     const bool plain = decoder.marker == 0 && !decoder.intermediate;
@@ -253,16 +290,21 @@ key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
         return end_without_key(decoder); // SGR mouse report
     }
     if (decoder.marker == '?' || decoder.marker == '>') {
-        // A late reply to some other program's query (device attributes, DECXCPR, DECRPM, the
-        // kitty flags): no key sends these markers.
-        return end_without_key(decoder);
+        if (is_reply_final(final_byte, decoder.intermediate)) {
+            return end_without_key(decoder); // a late reply to some other program's query
+        }
+        return end_with_key(decoder, 0);
     }
     if (plain && decoder.parameters == 0 && (final_byte == 'I' || final_byte == 'O')) {
         return end_without_key(decoder); // focus in, focus out
     }
-    if (plain && final_byte == '~' && decoder.parameters == 1 &&
-        (fields[0][0] == 200 || fields[0][0] == 201)) {
-        return end_without_key(decoder); // bracketed-paste markers
+    if (plain && final_byte == '~' && decoder.parameters == 1 && fields[0][0] == 200) {
+        // A paste is not a key press: what is pasted is passed over, up to the end marker.
+        begin_sequence(decoder, key_phase::paste);
+        return wait_for_more(false);
+    }
+    if (plain && final_byte == '~' && decoder.parameters == 1 && fields[0][0] == 201) {
+        return end_without_key(decoder); // an end marker on its own
     }
     if (plain && final_byte == 'M' && decoder.parameters == 3) {
         return end_without_key(decoder); // urxvt mouse report
@@ -315,16 +357,18 @@ void take_csi_parameter(key_decoder& decoder, unsigned char byte, bool first) {
 }
 
 key_step in_csi(key_decoder& decoder, unsigned char byte) {
-    const bool first = decoder.length == 0;
-    count_byte(decoder);
+    const bool first = !decoder.begun;
+    decoder.begun = true;
     if (first && byte == '[') {
         decoder.phase = key_phase::linux_fkey;
         return wait_for_more(false);
     }
     if (first && byte == 'M') {
+        // An X10 mouse report's three bytes come in the same write; with nothing after it at
+        // once, this is F1 in the SCO layout.
         decoder.phase = key_phase::x10_mouse;
         decoder.remaining = 3;
-        return wait_for_more(false);
+        return wait_for_more(true);
     }
     if (is_parameter_byte(byte)) {
         if (decoder.intermediate) {
@@ -360,8 +404,8 @@ int ss3_code(unsigned char final_byte) {
 }
 
 key_step in_ss3(key_decoder& decoder, unsigned char byte) {
-    const bool first = decoder.length == 0;
-    count_byte(decoder);
+    const bool first = !decoder.begun;
+    decoder.begun = true;
     if (is_parameter_byte(byte)) {
         return wait_for_more(false);
     }
@@ -389,7 +433,6 @@ key_step in_text(key_decoder& decoder, unsigned char byte) {
     if (!fits_in_string(byte)) {
         return not_a_string(decoder);
     }
-    count_byte(decoder);
     if (byte == bell_byte) {
         return end_without_key(decoder);
     }
@@ -406,6 +449,23 @@ key_step in_text_escape(key_decoder& decoder, unsigned char byte) {
     key_step step = not_a_string(decoder);
     step.escape_began_next = true;
     return step;
+}
+
+key_step in_paste(key_decoder& decoder, unsigned char byte) {
+    if (byte == static_cast<unsigned char>(paste_end[decoder.remaining])) {
+        if (++decoder.remaining == paste_end_length) {
+            return end_without_key(decoder);
+        }
+    } else {
+        decoder.remaining = byte == escape_byte ? 1 : 0;
+    }
+    return wait_for_more(false);
+}
+
+// What ESC [ or ESC O (or their 8-bit forms) alone were: Alt+[ or Alt+O, or the 8-bit byte's own
+// code.
+int introducer_code(const key_decoder& decoder, unsigned char seven_bit_final) {
+    return decoder.lead != 0 ? character_code(decoder.lead) : seven_bit_final;
 }
 
 } // namespace
@@ -436,6 +496,8 @@ key_step feed_key_byte(key_decoder& decoder, unsigned char byte) {
         return in_text(decoder, byte);
     case key_phase::text_escape:
         return in_text_escape(decoder, byte);
+    case key_phase::paste:
+        return in_paste(decoder, byte);
     }
     return end_with_key(decoder, 0);
 }
@@ -460,9 +522,9 @@ key_step finish_key_on_idle(key_decoder& decoder) {
         return end_with_key(decoder, character_code(decoder.lead));
     case key_phase::csi:
         // ESC [ and nothing more is Alt+[; a sequence cut short was still a special key.
-        return end_with_key(decoder, decoder.length == 0 ? '[' : 0);
+        return end_with_key(decoder, decoder.begun ? 0 : introducer_code(decoder, '['));
     case key_phase::ss3:
-        return end_with_key(decoder, decoder.length == 0 ? 'O' : 0);
+        return end_with_key(decoder, decoder.begun ? 0 : introducer_code(decoder, 'O'));
     case key_phase::linux_fkey:
         return end_with_key(decoder, 0);
     case key_phase::text:
@@ -471,6 +533,13 @@ key_step finish_key_on_idle(key_decoder& decoder) {
         // after it at once.
         return end_with_key(decoder, decoder.lead);
     case key_phase::x10_mouse:
+        // Nothing after CSI M: the SCO layout's F1. A mouse report cut short is no key.
+        if (decoder.remaining == 3) {
+            return end_with_key(decoder, 0);
+        }
+        return end_without_key(decoder);
+    case key_phase::paste:
+        // A paste that pauses before its end marker is over as far as anyone can tell.
         return end_without_key(decoder);
     }
     return end_without_key(decoder);

@@ -13,17 +13,22 @@ enum class key_phase : std::uint8_t {
     utf8,        // inside a multi-byte UTF-8 character
     csi,         // after ESC [
     linux_fkey,  // after ESC [ [: one more byte names F1..F5
-    x10_mouse,   // after ESC [ M: three raw bytes follow
+    x10_mouse,   // after ESC [ M: three raw bytes follow, or none (SCO F1)
     ss3,         // after ESC O
     text,        // inside what may be a terminal string (DCS, OSC, APC, PM, SOS) up to ST or BEL
     text_escape, // ESC inside such a string: ST only if a backslash follows
+    paste,       // between the bracketed-paste markers ESC [ 200 ~ and ESC [ 201 ~
 };
 
 struct key_decoder {
     key_phase phase = key_phase::idle;
-    unsigned char lead = 0;      // the UTF-8 lead byte, or the byte that opened a string
-    std::uint8_t remaining = 0;  // UTF-8 continuation bytes or mouse bytes still to come
-    std::uint32_t length = 0;    // bytes of the sequence after its introducer (saturating)
+    // The UTF-8 lead byte, the byte that opened a string, or the 8-bit CSI or SS3 that opened a
+    // sequence (0 when ESC [ or ESC O did).
+    unsigned char lead = 0;
+    // UTF-8 continuation bytes or mouse bytes still to come; in a paste, how much of the end
+    // marker has been seen.
+    std::uint8_t remaining = 0;
+    bool begun = false;          // a byte of the sequence after its introducer has been seen
     unsigned char marker = 0;    // CSI private marker ('<', '=', '>', '?'), or 0
     std::uint8_t parameters = 0; // CSI parameters begun (saturating)
     std::uint8_t sub_field = 0;  // ':'-separated field of the current parameter
