@@ -65,6 +65,25 @@ TEST(Dialogue, AByteOrderMarkBeforeTheReplyIsPassedOver) {
     }
 }
 
+// On a terminal another program left without canonical input a read gives nothing while nothing
+// is typed: that is no end of input, and the reply is still waited for.
+TEST(Dialogue, OnATerminalLeftNonCanonicalTheReplyIsWaitedFor) {
+    session_options options;
+    options.noncanonical_terminal = true;
+    terminal_session floyd = start(options);
+    ASSERT_TRUE(floyd.wait_for_screen(prompt));
+    pause_ms(100);
+    EXPECT_TRUE(floyd.running());
+    floyd.type("3\r");
+    // Such a terminal has no lines: a key typed before the rows are out could be read with the
+    // reply, so the key comes after them.
+    ASSERT_TRUE(floyd.wait_for_screen("   4   5   6\r\n")) << floyd.screen();
+    floyd.type("k");
+    EXPECT_EQ(floyd.wait_for_exit(), 'k');
+    EXPECT_NE(as_lines(floyd.screen()).find(formatted_triangle(3)), std::string::npos);
+    expect_terminal_put_back(floyd);
+}
+
 TEST(Dialogue, AReplyWithoutAUsableNumberIsAskedAgain) {
     terminal_session floyd = start();
     ASSERT_TRUE(floyd.wait_for_screen(prompt));

@@ -176,6 +176,23 @@ TEST(Keys, ASequenceSplitAnywhereAfterItsStartIsStillOneKey) {
     }
 }
 
+// Inside a sequence the wait for its rest is half a second: a pause shorter than that keeps the
+// key whole, a longer one ends it, and what comes after is a key of its own.
+TEST(Keys, TheWaitInsideASequenceIsHalfASecond) {
+    const std::pair<int, int> pauses[] = {{350, 0}, {800, 0}};
+    for (const auto& [pause, status] : pauses) {
+        SCOPED_TRACE(pause);
+        terminal_session floyd = start();
+        answer_and_reach_key_wait(floyd);
+        floyd.type("\033[1;5");
+        pause_ms(pause);
+        floyd.type("Cq");
+        EXPECT_EQ(floyd.wait_for_exit(), status);
+        // Cut short, the key was ESC [ 1 ; 5 alone, and "Cq" is left for the shell.
+        EXPECT_EQ(floyd.queued_input(), pause < 500 ? "q" : "Cq");
+    }
+}
+
 // Every case leaves nothing queued: a byte that shows the string was a key has been read with it.
 TEST(Keys, AltWithAKeyThatCanOpenATerminalStringIsThatKey) {
     const std::pair<std::string, int> cases[] = {
@@ -265,6 +282,18 @@ TEST(Keys, WithoutAControllingTerminalASignalLeavesTheTerminalAsFound) {
     expect_terminal_put_back(floyd);
 }
 
+// The streams' terminal is read through a descriptor that waits for input; a lone Esc must still
+// end the wait as Esc once the short wait is over, not wait for a byte that never comes.
+TEST(Keys, WithoutAControllingTerminalALoneEscIsEsc) {
+    session_options options;
+    options.streams_without_controlling_terminal = true;
+    terminal_session floyd = start(options);
+    answer_and_reach_key_wait(floyd);
+    floyd.type("\033");
+    EXPECT_EQ(floyd.wait_for_exit(1000), 27);
+    expect_terminal_put_back(floyd);
+}
+
 // Without a controlling terminal no SIGHUP comes when the terminal goes away: the wait sees the
 // hang-up itself and ends with -1, rather than waiting on a terminal that is gone.
 TEST(Keys, WithoutAControllingTerminalAHangUpEndsTheWait) {
@@ -275,6 +304,21 @@ TEST(Keys, WithoutAControllingTerminalAHangUpEndsTheWait) {
     floyd.hang_up();
     EXPECT_EQ(floyd.wait_for_exit(2000), 255);
     EXPECT_EQ(floyd.end_signal(), 0);
+}
+
+// Reports that come one by one over a long wait (focus changes, pastes) are input, not a terminal
+// that hangs up: the key after them still ends the wait.
+TEST(Keys, ManyReportsOverALongWaitAreNoHangUp) {
+    terminal_session floyd = start();
+    answer_and_reach_key_wait(floyd);
+    for (int report = 0; report < 150; ++report) {
+        floyd.type(report % 3 == 2 ? "\033[200~x\033[201~" : report % 2 == 0 ? "\033[I" : "\033[O");
+        pause_ms(2);
+    }
+    EXPECT_TRUE(floyd.running());
+    floyd.type("k");
+    EXPECT_EQ(floyd.wait_for_exit(), 'k');
+    expect_terminal_put_back(floyd);
 }
 
 TEST(Keys, WithNoTerminalAnywhereTheWaitFailsAtOnce) {

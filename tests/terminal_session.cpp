@@ -200,6 +200,14 @@ terminal_session::terminal_session(const std::vector<std::string>& command,
     ioctl(slave_, TIOCSWINSZ, &size);
     fcntl(master_, F_SETFD, FD_CLOEXEC);
     fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    if (options.noncanonical_terminal) {
+        termios noncanonical{};
+        tcgetattr(slave_, &noncanonical);
+        noncanonical.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+        noncanonical.c_cc[VMIN] = 0;
+        noncanonical.c_cc[VTIME] = 0;
+        tcsetattr(slave_, TCSANOW, &noncanonical);
+    }
     tcgetattr(slave_, &initial_);
 
     std::vector<char*> argv(command.size() + 1, nullptr);

@@ -18,6 +18,9 @@ struct session_options {
     // As root, run the program as nobody, to whom the terminal's device file is not open.
     bool as_nobody = false;
     bool close_stdin = false; // the program starts with standard input closed
+    // The terminal starts without canonical input (`stty -icanon min 0 time 0`), as another
+    // program may leave it: a read then returns nothing at once while nothing is typed.
+    bool noncanonical_terminal = false;
     // The terminal's open file (standard input, output and error) is left non-blocking, as a
     // program that crashed may leave it.
     bool nonblocking_terminal = false;

@@ -1,10 +1,12 @@
 // The key wait under job control and signals from elsewhere: the terminal is given back whenever
 // the program lets go of it, and taken again, raw, when it continues.
+#include "console/deadly_signals_posix.hpp"
 #include "terminal_fixture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,9 @@ TEST(JobControl, StoppedAndContinuedTheWaitTakesTheTerminalAgain) {
         // SIGSTOP cannot be caught: the terminal stays raw while stopped.
         {"SIGSTOP", SIGSTOP, false, false},
         {"SIGSTOP, the shell sets its mode", SIGSTOP, false, true},
+        // Stops by a background read or mode change, sent from elsewhere, are stops too.
+        {"SIGTTIN", SIGTTIN, true, false},
+        {"SIGTTOU", SIGTTOU, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -57,6 +62,23 @@ TEST(JobControl, StoppedAndContinuedTheWaitTakesTheTerminalAgain) {
         EXPECT_TRUE(same_mode(floyd.mode(), given_back));
         EXPECT_EQ(floyd.queued_input(), " y\r");
     }
+}
+
+TEST(JobControl, EveryStopInTheSameWaitGivesTheTerminalBack) {
+    terminal_session floyd = start(as_a_job());
+    answer_and_reach_key_wait(floyd);
+    for (int stop = 1; stop <= 3; ++stop) {
+        SCOPED_TRACE(stop);
+        ASSERT_EQ(kill(floyd.pid(), SIGTSTP), 0);
+        int stopped_by = 0;
+        ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
+        EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
+        floyd.bring_to_foreground();
+        ASSERT_TRUE(floyd.wait_for_key_wait()) << floyd.screen();
+    }
+    floyd.type("w");
+    EXPECT_EQ(floyd.wait_for_exit(), 'w');
+    expect_terminal_put_back(floyd);
 }
 
 TEST(JobControl, AKeyTypedWhileStoppedIsStillTheKey) {
@@ -102,16 +124,22 @@ TEST(JobControl, AStopRequestThatCannotStopLeavesTheWaitRaw) {
     expect_terminal_put_back(floyd);
 }
 
-// `floyd < reply &`: the rows are written, then switching to raw mode stops the job (SIGTTOU),
-// as a program changing the terminal's mode from the background conventionally does.
+// `floyd < reply &`: the rows are written, then the job stops before it touches the terminal
+// (SIGTTIN), as a background read of the terminal does, whether or not the caller ignores
+// SIGTTOU, which would let a mode change from the background through.
 TEST(JobControl, InTheBackgroundTheJobStopsAtTheWaitAndASignalStillEndsIt) {
     for (const int deadly : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(deadly);
         const temporary_file reply("2\n");
-        terminal_session floyd = start(as_a_background_job(reply));
+        session_options options = as_a_background_job(reply);
+        if (deadly == SIGTERM) {
+            options.ignored_signals = {SIGTTOU};
+        }
+        terminal_session floyd = start(options);
         int stopped_by = 0;
         ASSERT_TRUE(floyd.wait_for_stop(stopped_by)) << floyd.screen();
-        EXPECT_EQ(stopped_by, SIGTTOU);
+        EXPECT_EQ(stopped_by, SIGTTIN);
+        EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
         EXPECT_EQ(as_lines(floyd.screen()), prompt + formatted_triangle(2));
         // What `kill %1` does to a stopped job: the signal, then SIGCONT.
         ASSERT_EQ(kill(floyd.pid(), deadly), 0);
@@ -124,20 +152,39 @@ TEST(JobControl, InTheBackgroundTheJobStopsAtTheWaitAndASignalStillEndsIt) {
 
 TEST(JobControl, ABackgroundJobBroughtToTheForegroundWaitsInRawMode) {
     const temporary_file reply("2\n");
-    terminal_session floyd = start(as_a_background_job(reply));
+    session_options options = as_a_background_job(reply);
+    options.ignored_signals = {SIGTTOU};
+    terminal_session floyd = start(options);
     int stopped_by = 0;
     ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
+    // The shell's mode, set while floyd was stopped, is the one to put back.
+    termios shells = floyd.initial_mode();
+    shells.c_lflag ^= ECHOCTL;
+    floyd.set_mode(shells);
     floyd.bring_to_foreground();
     ASSERT_TRUE(floyd.wait_for_key_wait());
     const std::string before = floyd.screen();
     floyd.type("\t");
     EXPECT_EQ(floyd.wait_for_exit(), 9);
     EXPECT_EQ(floyd.screen(), before);
+    EXPECT_TRUE(same_mode(floyd.mode(), shells));
+    EXPECT_EQ(floyd.queued_input(), "");
+}
+
+// A background read with SIGTTIN ignored fails; so does the wait, at once, with the terminal as
+// it was.
+TEST(JobControl, InTheBackgroundWithSigttinIgnoredTheWaitFailsAndTouchesNothing) {
+    const temporary_file reply("2\n");
+    session_options options = as_a_background_job(reply);
+    options.ignored_signals = {SIGTTIN};
+    terminal_session floyd = start(options);
+    EXPECT_EQ(floyd.wait_for_exit(), 255);
     expect_terminal_put_back(floyd);
 }
 
-// Stopped by a stop request, continued in the background (`bg`): taking the terminal again stops
-// it once more; a signal must still end it there with the mode put back.
+// Stopped by a stop request, continued in the background (`bg`): it stops once more, untouched
+// terminal and all, until it is brought to the foreground; a signal must still end it there with
+// the mode put back.
 TEST(JobControl, ContinuedInTheBackgroundASignalStillEndsIt) {
     terminal_session floyd = start(as_a_job());
     answer_and_reach_key_wait(floyd);
@@ -147,7 +194,8 @@ TEST(JobControl, ContinuedInTheBackgroundASignalStillEndsIt) {
     floyd.take_terminal_back();
     ASSERT_EQ(kill(floyd.pid(), SIGCONT), 0); // `bg`
     ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
-    EXPECT_EQ(stopped_by, SIGTTOU);
+    EXPECT_EQ(stopped_by, SIGTTIN);
+    EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
     ASSERT_EQ(kill(floyd.pid(), SIGTERM), 0);
     ASSERT_EQ(kill(floyd.pid(), SIGCONT), 0);
     EXPECT_EQ(floyd.wait_for_exit(1000), -1);
@@ -157,22 +205,10 @@ TEST(JobControl, ContinuedInTheBackgroundASignalStillEndsIt) {
 
 // ---- signals
 
+// The program's own list, and real-time signals from both ends of their range.
 std::vector<int> deadly_signals() {
-    std::vector<int> deadly = {SIGHUP,  SIGINT,  SIGQUIT, SIGILL,    SIGTRAP, SIGABRT,
-                               SIGBUS,  SIGFPE,  SIGUSR1, SIGSEGV,   SIGUSR2, SIGALRM,
-                               SIGTERM, SIGXCPU, SIGPROF, SIGVTALRM, SIGSYS};
-#if defined(SIGPWR) && !defined(__NetBSD__)
-    deadly.push_back(SIGPWR);
-#endif
-#if defined(SIGPOLL)
-    deadly.push_back(SIGPOLL);
-#endif
-#if defined(SIGSTKFLT)
-    deadly.push_back(SIGSTKFLT);
-#endif
-#if defined(SIGEMT)
-    deadly.push_back(SIGEMT);
-#endif
+    std::vector<int> deadly(std::begin(floyd::named_deadly_signals),
+                            std::end(floyd::named_deadly_signals));
 #if defined(SIGRTMIN) && defined(SIGRTMAX)
     deadly.insert(deadly.end(), {SIGRTMIN, SIGRTMIN + 5, SIGRTMAX});
 #endif

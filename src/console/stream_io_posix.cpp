@@ -1,10 +1,13 @@
 // The standard streams on POSIX: plain file descriptors 0, 1 and 2.
 #include "stream_io.hpp"
 
+#include "descriptor_wait_posix.hpp"
+#include "keys/terminal_rules.hpp"
+
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <sys/select.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace floyd {
@@ -14,34 +17,15 @@ int descriptor(standard_stream stream) {
     return static_cast<int>(stream);
 }
 
-enum class readiness { readable, writable };
-
-// A stream another program left non-blocking answers EAGAIN instead of waiting; wait here, so that
-// it behaves like the blocking stream the dialogue expects and no byte is lost or skipped. select,
-// not poll: macOS's poll does not work on devices such as terminals.
-bool wait_until_ready(int fd, readiness wanted) {
-    if (fd >= FD_SETSIZE) {
-        errno = EBADF;
-        return false;
-    }
-    for (;;) {
-        fd_set ready;
-        FD_ZERO(&ready);
-        FD_SET(fd, &ready);
-        fd_set* const readable = wanted == readiness::readable ? &ready : nullptr;
-        fd_set* const writable = wanted == readiness::writable ? &ready : nullptr;
-        const int selected = select(fd + 1, readable, writable, nullptr, nullptr);
-        if (selected > 0) {
-            return true;
-        }
-        if (selected < 0 && errno != EINTR) {
-            return false;
-        }
-    }
-}
-
 bool would_block() {
     return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
+// A terminal without canonical input (another program left it `-icanon min 0 time 0`) answers a
+// read with nothing while nothing is typed: that is not the end of input.
+bool reads_nothing_while_idle(int fd) {
+    termios mode{};
+    return isatty(fd) != 0 && tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
 }
 
 } // namespace
@@ -55,15 +39,26 @@ void prepare_standard_streams() {
 
 long read_standard_input(char* bytes, std::size_t capacity) {
     const int fd = descriptor(standard_stream::input);
+    int empty_reads = 0;
     for (;;) {
         const ssize_t got = read(fd, bytes, capacity);
-        if (got >= 0) {
+        if (got > 0) {
             return static_cast<long>(got);
         }
-        if (errno == EINTR) {
+        if (got == 0 &&
+            (!reads_nothing_while_idle(fd) || empty_reads_mean_hang_up(++empty_reads))) {
+            return 0;
+        }
+        if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (!would_block() || !wait_until_ready(fd, readiness::readable)) {
+        // A stream another program left non-blocking answers EAGAIN instead of waiting; wait
+        // here, so that it behaves like the blocking stream the dialogue expects and no byte is
+        // lost or skipped.
+        if (got < 0 && !would_block()) {
+            return -1;
+        }
+        if (wait_for_descriptor(fd, readiness::readable, -1) != descriptor_wait::ready) {
             return -1;
         }
     }
@@ -85,7 +80,8 @@ bool write_all(standard_stream stream, const char* bytes, std::size_t size) {
         if (errno == EINTR) {
             continue;
         }
-        if (!would_block() || !wait_until_ready(fd, readiness::writable)) {
+        if (!would_block() ||
+            wait_for_descriptor(fd, readiness::writable, -1) != descriptor_wait::ready) {
             return false;
         }
     }

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+
+namespace floyd {
+
+enum class descriptor_wait : std::uint8_t { ready, quiet, failed };
+enum class readiness : std::uint8_t { readable, writable };
+
+// Sleeps until `fd` is readable or writable, at most `timeout_ms` (forever when negative). With a
+// `wait_mask`, only the signals it lets in can arrive while it sleeps; a signal that interrupts it
+// does not end the wait.
+descriptor_wait wait_for_descriptor(int fd, readiness wanted, int timeout_ms,
+                                    const sigset_t* wait_mask = nullptr);
+
+} // namespace floyd

@@ -1,0 +1,75 @@
+#pragma once
+
+// The user's terminal during the POSIX key wait: its modes, and what the signal handlers share
+// with the wait. The wait changes this state only while the handlers that write it are held off,
+// and those handlers hold off each other.
+#include <csignal>
+#include <cstddef>
+#include <termios.h>
+
+namespace floyd {
+
+struct terminal_state {
+    int fd = -1;
+    // The mode to put back is found_modes[found_index]: a new one is written into the other slot
+    // and only then made current, so a deadly signal arriving at any moment reads a whole mode.
+    termios found_modes[2]{};
+    volatile std::sig_atomic_t found_index = 0;
+    termios raw_mode{}; // the raw mode as the terminal reported it back once set
+    volatile std::sig_atomic_t holding_raw = 0;
+    // Bytes that were already queued when raw mode took effect, typed while the terminal was
+    // still cooked and translated by it.
+    volatile std::sig_atomic_t typed_ahead = 0;
+    volatile std::sig_atomic_t cr_became_nl = 0;
+    volatile std::sig_atomic_t nl_became_cr = 0;
+    // SIGTTIN can stop floyd: the caller neither ignored nor blocked it.
+    volatile std::sig_atomic_t can_be_stopped = 0;
+};
+extern terminal_state terminal;
+
+// All of these are async-signal-safe.
+
+bool in_foreground();
+
+// Never stops the process: from a background process group a mode change raises SIGTTOU, which is
+// held off here.
+void put_back_found_mode();
+
+bool switch_to_raw_mode();
+
+// On continuing: takes the terminal again, or, continued in the background, gives it back and
+// waits to be brought to the foreground.
+void take_terminal_again();
+
+// Stops the process by `stop_signal`'s default action until it is continued. False when it was
+// not stopped: the kernel does not stop an orphaned process group. SIGCONT must be held off.
+bool stopped_until_continued(int stop_signal);
+
+struct caught_signal {
+    int number;
+    struct sigaction previous;
+};
+
+// Holds the terminal in raw mode for its lifetime and puts back the mode it found, whichever way
+// the wait ends. From the background it first waits to be brought to the foreground. Job-control
+// signals are held off except while the wait sleeps in `wait_mask`, so the handlers that change
+// the shared state never run in the middle of reading.
+struct raw_terminal {
+    bool active = false;
+    sigset_t previous_mask{};
+    sigset_t wait_mask{};
+    caught_signal caught[128]{};
+    std::size_t caught_count = 0;
+
+    explicit raw_terminal(int fd);
+    raw_terminal(const raw_terminal&) = delete;
+    raw_terminal& operator=(const raw_terminal&) = delete;
+    ~raw_terminal();
+
+  private:
+    void catch_signal(int number, void (*handler)(int), int flags, const sigset_t& mask);
+    void catch_signals();
+    void release_signals();
+};
+
+} // namespace floyd

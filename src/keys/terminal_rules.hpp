@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+
+namespace floyd {
+
+// The POSIX key wait's decisions, made from facts that the system calls gathered, so that each
+// can be tested on its own.
+
+// Without a controlling terminal the key is read from the terminal the standard streams are on:
+// the first of standard input, standard error and standard output, in that order, that is a
+// terminal open for reading (standard output is tried last: it is the likeliest to be open for
+// writing only).
+struct stream_facts {
+    bool is_terminal;
+    bool open_for_reading;
+};
+constexpr int key_stream_order[] = {0, 2, 1};
+
+// The descriptor to read keys from; `facts` is indexed by descriptor. -1 for none.
+int pick_key_stream(const stream_facts (&facts)[3]);
+
+// A terminal that is reported readable yet gives nothing, again and again, has hung up; once,
+// another reader was quicker. Counts reads without a byte in a row.
+bool empty_reads_mean_hang_up(int empty_reads_in_a_row);
+
+// Whether floyd's process group is the terminal's foreground group. `terminal_group` is negative
+// where the terminal has no job control for floyd (it is not floyd's controlling terminal): then
+// nobody else can be in its foreground.
+bool holds_foreground(long terminal_group, long own_group);
+
+// Before the terminal is changed: from the background floyd waits to be brought to the foreground
+// the way a background read would, stopped by SIGTTIN, and gives up where that read would fail
+// instead (SIGTTIN ignored or blocked, or a process group the kernel does not stop).
+enum class foreground_step : std::uint8_t { take_terminal, stop_until_continued, give_up };
+foreground_step next_foreground_step(bool in_foreground, bool can_be_stopped);
+
+// When the wait lets go of the terminal: only floyd's own raw mode is replaced by the mode found
+// (a mode someone else set since, the shell's say, is left alone), or a mode that cannot be read.
+bool should_put_back(bool mode_readable, bool mode_is_floyds_raw);
+
+// On continuing after a stop. After a stop request the found mode went back, and the shell may
+// have set another since: whatever the terminal holds is the mode to put back later, and it is
+// taken again. After an uncatchable SIGSTOP the terminal may still hold floyd's raw mode, and
+// nothing changed. Continued in the background, floyd gives the terminal back and waits to be
+// brought to the foreground.
+enum class continue_step : std::uint8_t { leave, take_again, wait_for_foreground };
+continue_step next_continue_step(bool mode_readable, bool mode_is_floyds_raw, bool holding_raw,
+                                 bool in_foreground);
+
+} // namespace floyd
