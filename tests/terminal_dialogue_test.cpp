@@ -181,6 +181,38 @@ TEST(Streams, AFailedWriteIsReportedOnceAndTheWaitStillDecides) {
 
 // A terminal another program left non-blocking: the reply is still waited for, and rows that the
 // terminal cannot take at once are still all written.
+#ifdef FLOYD_WRITE_LOG_SHIM
+// On a terminal every row is handed over as it is made, so a large triangle shows while it is
+// written; a file or pipe gets large blocks.
+TEST(Streams, RowsOnATerminalAreWrittenAsTheyAreMadeAndInBlocksElsewhere) {
+    constexpr int rows = 40;
+    for (const bool to_terminal : {true, false}) {
+        SCOPED_TRACE(to_terminal ? "a terminal" : "a file");
+        const temporary_file log;
+        const temporary_file output;
+        const temporary_file reply(std::to_string(rows) + "\n");
+        session_options options;
+        options.stdin_file = reply.path;
+        if (!to_terminal) {
+            options.stdout_file = output.path;
+        }
+        // Under AddressSanitizer its runtime must otherwise come first among the libraries.
+        options.environment = {std::string("LD_PRELOAD=") + FLOYD_WRITE_LOG_SHIM,
+                               "FLOYD_WRITE_LOG=" + log.path,
+                               "ASAN_OPTIONS=verify_asan_link_order=0"};
+        terminal_session floyd = start(options);
+        ASSERT_TRUE(floyd.wait_for_key_wait()) << floyd.screen();
+        floyd.type("q");
+        EXPECT_EQ(floyd.wait_for_exit(), 'q');
+        // One line a write: the prompt, then the rows.
+        const std::string sizes = read_file(log.path);
+        EXPECT_EQ(sizes.substr(0, sizes.find('\n')), std::to_string(prompt.size()));
+        const auto writes = std::count(sizes.begin(), sizes.end(), '\n');
+        EXPECT_EQ(writes, to_terminal ? 1 + rows : 2);
+    }
+}
+#endif
+
 TEST(Streams, ANonBlockingTerminalLosesNoByte) {
     session_options options;
     options.nonblocking_terminal = true;

@@ -2,6 +2,8 @@
 
 #include "signed_byte.hpp"
 
+#include <cstring>
+
 namespace floyd {
 namespace {
 
@@ -266,20 +268,9 @@ key_step protocol_key(key_decoder& decoder, std::uint32_t code, std::uint32_t sh
 // kitty flags, window and terminal-parameter reports) end in one of these; keys that carry a
 // marker (xterm's cursor keys with modifyCursorKeys at 3, DEC and Wyse print keys) end in a
 // key's final byte.
-bool is_reply_final(unsigned char final_byte, bool intermediate) {
-    switch (final_byte) {
-    case 'c':
-    case 'R':
-    case 'u':
-    case 'n':
-    case 't':
-    case 'x':
-        return true;
-    case 'y':
-        return intermediate; // DECRPM: $ y
-    default:
-        return false;
-    }
+bool is_reply_final(unsigned char final_byte) {
+    constexpr char reply_finals[] = "cRuntxy"; // y: DECRPM, CSI ? mode ; value $ y
+    return final_byte != 0 && std::strchr(reply_finals, final_byte) != nullptr;
 }
 
 key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
@@ -290,7 +281,7 @@ key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
         return end_without_key(decoder); // SGR mouse report
     }
     if (decoder.marker == '?' || decoder.marker == '>') {
-        if (is_reply_final(final_byte, decoder.intermediate)) {
+        if (is_reply_final(final_byte)) {
             return end_without_key(decoder); // a late reply to some other program's query
         }
         return end_with_key(decoder, 0);
