@@ -156,10 +156,15 @@ bool flush_block(block_output& out) {
     return written;
 }
 
+// A full block is handed over before anything more goes in; false when that failed.
+bool make_room(block_output& out) {
+    return out.used < block_size || flush_block(out);
+}
+
 bool write_blank_cells(block_output& out, std::uint64_t cells) {
     std::uint64_t blanks = cells * cell_width;
     while (blanks != 0) {
-        if (out.used == block_size && !flush_block(out)) {
+        if (!make_room(out)) {
             return false;
         }
         const std::size_t room = block_size - out.used;
@@ -181,7 +186,7 @@ bool write_number_cells(block_output& out, century_cells& cells, std::size_t& un
         std::size_t from = unit * cells.width;
         std::size_t left = run * cells.width;
         while (left != 0) {
-            if (out.used == block_size && !flush_block(out)) {
+            if (!make_room(out)) {
                 return false;
             }
             const std::size_t part = std::min(left, block_size - out.used);
@@ -230,7 +235,7 @@ bool write_triangle(std::int32_t row_count, std::int32_t first_row, block_writer
             !write_number_cells(out, cells, unit, row + 1)) {
             return false;
         }
-        if (out.used == block_size && !flush_block(out)) {
+        if (!make_room(out)) {
             return false;
         }
         out.bytes[out.used++] = '\n';

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <random>
+#include <signal.h>
 #include <string>
 
 namespace {
@@ -240,6 +241,7 @@ TEST(Keys, WithoutAControllingTerminalTheKeyComesFromTheStreamsTerminal) {
         bool reply_from_file;
     };
     const temporary_file rows;
+    const reachable_copy program(program_under_test());
     for (const stream_case c :
          {stream_case{"standard input", false}, stream_case{"standard error", true}}) {
         SCOPED_TRACE(c.name);
@@ -250,7 +252,7 @@ TEST(Keys, WithoutAControllingTerminalTheKeyComesFromTheStreamsTerminal) {
             options.stdin_file = reply.path;
             options.stdout_file = rows.path;
         }
-        terminal_session floyd = start(options);
+        terminal_session floyd({program.path}, options);
         const int flags_before = floyd.file_flags();
         if (!c.reply_from_file) {
             ASSERT_TRUE(floyd.wait_for_screen(prompt));

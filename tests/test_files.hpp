@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace floyd_test {
@@ -34,6 +35,36 @@ struct temporary_file {
     ~temporary_file() { std::remove(path.c_str()); }
     temporary_file(const temporary_file&) = delete;
     temporary_file& operator=(const temporary_file&) = delete;
+};
+
+// A copy of the program in a folder of its own that every user can reach: the build tree may lie
+// where another user cannot (root's home is mode 0700), and a test that runs the program as
+// that user must still find it.
+struct reachable_copy {
+    std::string folder;
+    std::string path;
+    explicit reachable_copy(const std::string& program) {
+        char name[] = "/tmp/floyd-program-XXXXXX";
+        if (mkdtemp(name) == nullptr) {
+            ADD_FAILURE() << "mkdtemp";
+            return;
+        }
+        folder = name;
+        path = folder + "/floyd";
+        {
+            std::ifstream in(program, std::ios::binary);
+            std::ofstream out(path, std::ios::binary);
+            out << in.rdbuf();
+        }
+        EXPECT_EQ(chmod(folder.c_str(), 0755), 0) << folder;
+        EXPECT_EQ(chmod(path.c_str(), 0755), 0) << path;
+    }
+    ~reachable_copy() {
+        std::remove(path.c_str());
+        rmdir(folder.c_str());
+    }
+    reachable_copy(const reachable_copy&) = delete;
+    reachable_copy& operator=(const reachable_copy&) = delete;
 };
 
 } // namespace floyd_test
