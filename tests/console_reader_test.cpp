@@ -17,7 +17,7 @@ using floyd::record_wait;
 constexpr floyd::key_waits test_waits{50, 500};
 
 // One step of a script: a record, a read that succeeds with no record, a pause, or a failure.
-enum class step_kind { record, empty, pause, failure };
+enum class step_kind : std::uint8_t { record, empty, pause, failure };
 struct step {
     step_kind kind;
     console_record record{};

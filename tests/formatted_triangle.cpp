@@ -22,7 +22,7 @@ std::string formatted_triangle(std::int64_t row_count, std::int64_t first_row) {
     }
     write_formatted_triangle(row_count, first_row, file);
     std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
-    std::rewind(file);
+    std::fseek(file, 0, SEEK_SET);
     const std::size_t got = std::fread(text.data(), 1, text.size(), file);
     text.resize(got);
     std::fclose(file);

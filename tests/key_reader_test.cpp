@@ -18,7 +18,9 @@ using floyd_test::short_pause;
 struct key_case {
     std::vector<piece> typed;
     int result;
-    std::string left{}; // still queued after the key
+    // Still queued after the key. The initializer lets cases leave it out without GCC's
+    // missing-initializer warning.
+    std::string left{}; // NOLINT(readability-redundant-member-init)
 };
 
 std::string shown(const std::vector<piece>& typed) {
@@ -303,7 +305,10 @@ TEST(KeyReader, AKeySplitByASlowLinkIsStillOneKey) {
     for (const auto& [bytes, result] : keys) {
         // After ESC and a key that can open a terminal string a pause means Alt plus that key.
         const bool string_opener = bytes.rfind("\033]", 0) == 0;
-        const std::size_t first_split = string_opener ? 3 : bytes[0] == '\033' ? 2 : 1;
+        std::size_t first_split = bytes[0] == '\033' ? 2 : 1;
+        if (string_opener) {
+            first_split = 3;
+        }
         for (std::size_t split = first_split; split < bytes.size(); ++split) {
             expect_keys({{{bytes.substr(0, split), short_pause, bytes.substr(split)}, result}});
         }

@@ -314,7 +314,8 @@ TEST(Keys, ManyReportsOverALongWaitAreNoHangUp) {
     terminal_session floyd = start();
     answer_and_reach_key_wait(floyd);
     for (int report = 0; report < 150; ++report) {
-        floyd.type(report % 3 == 2 ? "\033[200~x\033[201~" : report % 2 == 0 ? "\033[I" : "\033[O");
+        const char* const reports[] = {"\033[I", "\033[O", "\033[200~x\033[201~"};
+        floyd.type(reports[report % 3]);
         pause_ms(2);
     }
     EXPECT_TRUE(floyd.running());

@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 namespace floyd {
 
 // The standard streams as the platform gives them: the only place that knows how bytes reach
 // standard input, output and error.
-enum class standard_stream : int { input = 0, output = 1, error = 2 };
+enum class standard_stream : std::uint8_t { input = 0, output = 1, error = 2 };
 
 // Makes write failures ordinary errors (a closed pipe, a file-size limit) instead of signals that
 // kill the process before the key wait; output goes through the platform's text mode, input is
