@@ -46,8 +46,8 @@ SRWLOCK console_lock = SRWLOCK_INIT;
 void put_back_found_mode() {
     AcquireSRWLockExclusive(&console_lock);
     if (console.holding_raw) {
-        put_back_console_mode({get_mode, set_mode, &console.input}, console.found_mode,
-                              console.raw_mode);
+        put_back_console_mode({get_mode, set_mode, static_cast<void*>(&console.input)},
+                              console.found_mode, console.raw_mode);
         console.holding_raw = false;
     }
     ReleaseSRWLockExclusive(&console_lock);
@@ -77,7 +77,7 @@ struct raw_console {
         AcquireSRWLockExclusive(&console_lock);
         console = console_state{};
         console.input = input;
-        const bool found = get_mode(&console.input, console.found_mode);
+        const bool found = get_mode(static_cast<void*>(&console.input), console.found_mode);
         found_mode = console.found_mode;
         ReleaseSRWLockExclusive(&console_lock);
         // In place before the switch, so that no moment of raw mode is left uncovered.
@@ -85,8 +85,8 @@ struct raw_console {
             return;
         }
         AcquireSRWLockExclusive(&console_lock);
-        const raw_switch raw =
-            switch_console_to_raw({get_mode, set_mode, &console.input}, console.found_mode);
+        const raw_switch raw = switch_console_to_raw(
+            {get_mode, set_mode, static_cast<void*>(&console.input)}, console.found_mode);
         console.raw_mode = raw.raw_mode;
         console.holding_raw = raw.switched;
         active = raw.switched;
@@ -168,8 +168,9 @@ std::int32_t wait_for_key() {
         const raw_console raw(input);
         if (raw.active) {
             const bool sequences_queued = (raw.found_mode & console_input::virtual_terminal) != 0;
-            result = read_one_console_key({next_record, first_code_page_byte, &input},
-                                          sequence_waits, sequences_queued);
+            result = read_one_console_key(
+                {next_record, first_code_page_byte, static_cast<void*>(&input)}, sequence_waits,
+                sequences_queued);
         }
     }
     CloseHandle(input);
