@@ -98,6 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (result < -128 || result > 127) {
             broken("a code no byte gives");
         }
+        // The source counts through the pointer it was given, which cppcheck does not follow.
+        // cppcheck-suppress knownConditionTrueFalse
         if (console.records_given == before) {
             broken("a key that took no record");
         }

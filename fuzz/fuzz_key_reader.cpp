@@ -82,6 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (result < -128 || result > 127) {
             broken("a code no byte gives");
         }
+        // The source counts through the pointer it was given, which cppcheck does not follow.
+        // cppcheck-suppress knownConditionTrueFalse
         if (terminal.bytes_given == given_before) {
             broken("a key from no byte at all");
         }

@@ -53,7 +53,7 @@ inline void answer_then_press(terminal_session& floyd, const std::string& reply,
 }
 
 // The mode found is back, and nothing typed is left over for the shell.
-inline void expect_terminal_put_back(terminal_session& floyd) {
+inline void expect_terminal_put_back(const terminal_session& floyd) {
     EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
     EXPECT_EQ(floyd.queued_input(), "");
 }
