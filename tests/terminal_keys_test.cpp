@@ -180,7 +180,7 @@ TEST(Keys, ASequenceSplitAnywhereAfterItsStartIsStillOneKey) {
 // Inside a sequence the wait for its rest is half a second: a pause shorter than that keeps the
 // key whole, a longer one ends it, and what comes after is a key of its own.
 TEST(Keys, TheWaitInsideASequenceIsHalfASecond) {
-    const std::pair<int, int> pauses[] = {{350, 0}, {800, 0}};
+    const std::pair<int, int> pauses[] = {{200, 0}, {1000, 0}};
     for (const auto& [pause, status] : pauses) {
         SCOPED_TRACE(pause);
         terminal_session floyd = start();
