@@ -323,6 +323,18 @@ def byte_order_marks(exe, launcher):
                name + ": prompt and rows")
 
 
+def end_of_input_mark(exe, launcher):
+    """A Ctrl+Z byte ends standard input, as text mode had it: what follows it is never read."""
+    for name, reply, rows in [("before the number", b"\x1a4\r\n", 0),
+                              ("after it", b"3\x1a9\r\n", 3)]:
+        report = launch(launcher, exe, ["start", "raw", down(0x20, ord(" ")), "exit"], reply)
+        expect(report["exit"], code(32), name + ": the key's code")
+        expect(triangle(4, "\n").splitlines()[0] in report["screen"], False, name + ": rows")
+        if rows:
+            expect("Input a number :" + triangle(rows, "\n") in report["screen"], True,
+                   name + ": prompt and rows")
+
+
 def bare_carriage_return(exe, launcher):
     """On a console another program left without line input, Enter gives a bare CR: the reply
     ends there, and the next key is the one that ends the wait."""
@@ -354,6 +366,7 @@ def write_failure_reason(exe, launcher):
 LAUNCHER_CASES = dict(code_pages=code_pages, record_shapes=record_shapes,
                       byte_order_marks=byte_order_marks,
                       bare_carriage_return=bare_carriage_return,
+                      end_of_input_mark=end_of_input_mark,
                       mode_set_during_the_wait=mode_set_during_the_wait,
                       write_failure_reason=write_failure_reason,
                       control_event=control_event,
