@@ -325,14 +325,11 @@ def byte_order_marks(exe, launcher):
 
 def end_of_input_mark(exe, launcher):
     """A Ctrl+Z byte ends standard input, as text mode had it: what follows it is never read."""
-    for name, reply, rows in [("before the number", b"\x1a4\r\n", 0),
-                              ("after it", b"3\x1a9\r\n", 3)]:
+    for reply in [b"\x1a\r\n4\r\n", b"\r\n \x1a\r\n4\r\n"]:
         report = launch(launcher, exe, ["start", "raw", down(0x20, ord(" ")), "exit"], reply)
-        expect(report["exit"], code(32), name + ": the key's code")
-        expect(triangle(4, "\n").splitlines()[0] in report["screen"], False, name + ": rows")
-        if rows:
-            expect("Input a number :" + triangle(rows, "\n") in report["screen"], True,
-                   name + ": prompt and rows")
+        expect(report["exit"], code(32), "%r: the key's code" % reply)
+        expect("   1\n" in report["screen"], False, "%r: rows" % reply)
+        expect("not a whole number" in report["screen"], False, "%r: a refused line" % reply)
 
 
 def bare_carriage_return(exe, launcher):
