@@ -44,8 +44,8 @@ bool set_mode(const termios& mode) {
 
 // A SIGCONT already pending says nothing about the stop to come.
 void discard_pending_continue() {
-    struct sigaction ignore {};
-    struct sigaction previous {};
+    signal_action ignore{};
+    signal_action previous{};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGCONT, &ignore, &previous);
@@ -132,8 +132,8 @@ void take_terminal_again() {
 bool stopped_until_continued(int stop_signal) {
     const int saved_errno = errno;
     discard_pending_continue();
-    struct sigaction stop_now {};
-    struct sigaction previous_action {};
+    signal_action stop_now{};
+    signal_action previous_action{};
     stop_now.sa_handler = SIG_DFL;
     sigemptyset(&stop_now.sa_mask);
     sigaction(stop_signal, &stop_now, &previous_action);

@@ -45,9 +45,13 @@ void take_terminal_again();
 // not stopped: the kernel does not stop an orphaned process group. SIGCONT must be held off.
 bool stopped_until_continued(int stop_signal);
 
+// The C type by a name of its own: `struct sigaction name{}` is formatted apart by different
+// versions of clang-format.
+using signal_action = struct sigaction;
+
 struct caught_signal {
     int number;
-    struct sigaction previous;
+    signal_action previous;
 };
 
 // Holds the terminal in raw mode for its lifetime and puts back the mode it found, whichever way

@@ -16,7 +16,7 @@ extern "C" void put_back_then_die(int signal_number) {
     // SA_RESETHAND alone is not enough: some systems (macOS, NetBSD) never reset SIGILL and
     // SIGTRAP, and raising them again would only come back here. The signal is held off while
     // this handler runs and takes its default action as soon as it returns.
-    struct sigaction default_action {};
+    signal_action default_action{};
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     sigaction(signal_number, &default_action, nullptr);
@@ -47,7 +47,7 @@ sigset_t job_control_signals() {
 
 // Whether SIGTTIN would stop floyd, as it stops a background read.
 bool stop_for_input_possible(const sigset_t& caller_mask) {
-    struct sigaction current {};
+    signal_action current{};
     return sigaction(SIGTTIN, nullptr, &current) == 0 && current.sa_handler != SIG_IGN &&
            sigismember(&caller_mask, SIGTTIN) == 0;
 }
@@ -123,7 +123,7 @@ void raw_terminal::catch_signal(int number, void (*handler)(int), int flags, con
     if (slot.previous.sa_handler == SIG_IGN && number != SIGCONT) {
         return;
     }
-    struct sigaction action {};
+    signal_action action{};
     action.sa_handler = handler;
     action.sa_flags = flags;
     action.sa_mask = mask;
