@@ -8,6 +8,7 @@
 // than every wait before it, bit 5 an empty read before it), the virtual-key code, and the UTF-16
 // unit, low byte first.
 #include "keys/console_reader.hpp"
+#include "utf8_code_page.hpp"
 
 #include <cstdint>
 #include <cstdio>
@@ -64,18 +65,6 @@ floyd::record_wait next_record(void* context, int timeout_ms, floyd::console_rec
     return floyd::record_wait::record;
 }
 
-// UTF-8, as the console would give it in code page 65001; a lone surrogate becomes '?'.
-char first_utf8_byte(void* /*context*/, const std::uint16_t* units, int count) {
-    const std::uint32_t unit = units[0];
-    if (unit >= 0xD800 && unit <= 0xDFFF) {
-        return count == 2 ? '\xF0' : '?';
-    }
-    if (unit < 0x80) {
-        return static_cast<char>(unit);
-    }
-    return static_cast<char>(unit < 0x800 ? 0xC0 | (unit >> 6) : 0xE0 | (unit >> 12));
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -84,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool sequences_queued = (data[0] & 1) != 0;
     fuzzed_console console{data + 1, size - 1, 0, false, false, 0, false};
-    const floyd::record_source source{next_record, first_utf8_byte, &console};
+    const floyd::record_source source{next_record, floyd_test::first_utf8_byte, &console};
     // Key after key, as successive waits would read them, until the input runs out.
     for (;;) {
         const std::size_t before = console.records_given;

@@ -2,6 +2,7 @@
 // surrogate halves with releases between them, stray releases, failures, and escape sequences
 // queued as characters under VT input.
 #include "keys/console_reader.hpp"
+#include "utf8_code_page.hpp"
 
 #include <gtest/gtest.h>
 
@@ -75,19 +76,6 @@ struct scripted_console {
     }
 };
 
-// The console's input code page here is UTF-8 (65001): the first byte of the UTF-8 form, as the
-// console's conversion gives it; '?' for a lone surrogate.
-char first_utf8_byte(void* /*context*/, const std::uint16_t* units, int count) {
-    const std::uint32_t unit = units[0];
-    if (unit >= 0xD800 && unit <= 0xDFFF) {
-        return count == 2 ? '\xF0' : '?';
-    }
-    if (unit < 0x80) {
-        return static_cast<char>(unit);
-    }
-    return static_cast<char>(unit < 0x800 ? 0xC0 | (unit >> 6) : 0xE0 | (unit >> 12));
-}
-
 struct console_read {
     std::int32_t result;
     std::size_t left; // records (and reads) still queued after the key
@@ -99,8 +87,8 @@ console_read read_key(std::vector<step> script, bool sequences_queued = false) {
     const auto next = [](void* context, int timeout_ms, console_record& record) {
         return static_cast<scripted_console*>(context)->next(timeout_ms, record);
     };
-    const std::int32_t result = floyd::read_one_console_key({next, first_utf8_byte, &console},
-                                                            test_waits, sequences_queued);
+    const std::int32_t result = floyd::read_one_console_key(
+        {next, floyd_test::first_utf8_byte, &console}, test_waits, sequences_queued);
     std::size_t left = 0;
     for (std::size_t at = console.at; at < console.script.size(); ++at) {
         left += console.script[at].kind == step_kind::pause ? 0 : 1;
