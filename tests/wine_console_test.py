@@ -21,6 +21,13 @@ import termios
 import time
 
 WINE = os.environ.get("FLOYD_WINE", "/usr/lib/wine/wine64")
+
+
+def run_wine(args):
+    """Replaces this (forked) process with Wine: TMPDIR unset, as Debian 13's Wine needs."""
+    environment = dict(os.environ)
+    environment.pop("TMPDIR", None)
+    os.execve(WINE, [WINE] + args, environment)
 PROMPT = "Input a number : "
 STARTUP_SECONDS = 60  # a first run may still be setting up the Wine prefix
 
@@ -46,7 +53,7 @@ class Session:
                     os.dup2(os.open(stdin_path, os.O_RDONLY), 0)
                 if stdout_path:
                     os.dup2(os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 1)
-                os.execv(WINE, [WINE, exe] + list(args))
+                run_wine([exe] + list(args))
             finally:
                 os._exit(127)
         self.raw = b""
@@ -195,7 +202,7 @@ def no_console(exe):
             os.dup2(os.open("/dev/null", os.O_RDONLY), 0)
             os.dup2(os.open(path, os.O_WRONLY | os.O_CREAT), 1)
             os.dup2(os.open("/dev/null", os.O_WRONLY), 2)
-            os.execv(WINE, [WINE, exe])
+            run_wine([exe])
         _, status = os.waitpid(pid, 0)
         expect(os.WEXITSTATUS(status), 255, "exit status without a console")
         expect(open(path, "rb").read(), PROMPT.encode(), "the output")
