@@ -26,6 +26,14 @@ inline session_options as_a_job() {
     return options;
 }
 
+// `su -c floyd user`, `setsid -w floyd`: no controlling terminal, the standard streams still on
+// the test's pseudo-terminal.
+inline session_options without_controlling_terminal() {
+    session_options options;
+    options.streams_without_controlling_terminal = true;
+    return options;
+}
+
 // `floyd < reply &`
 inline session_options as_a_background_job(const temporary_file& reply) {
     session_options options = as_a_job();

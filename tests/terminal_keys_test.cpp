@@ -245,8 +245,7 @@ TEST(Keys, WithoutAControllingTerminalTheKeyComesFromTheStreamsTerminal) {
     for (const stream_case c :
          {stream_case{"standard input", false}, stream_case{"standard error", true}}) {
         SCOPED_TRACE(c.name);
-        session_options options;
-        options.streams_without_controlling_terminal = true;
+        session_options options = without_controlling_terminal();
         options.as_nobody = true;
         if (c.reply_from_file) {
             options.stdin_file = reply.path;
@@ -272,9 +271,7 @@ TEST(Keys, WithoutAControllingTerminalTheKeyComesFromTheStreamsTerminal) {
 
 // A deadly signal during such a wait still gives the shell's terminal back as it was found.
 TEST(Keys, WithoutAControllingTerminalASignalLeavesTheTerminalAsFound) {
-    session_options options;
-    options.streams_without_controlling_terminal = true;
-    terminal_session floyd = start(options);
+    terminal_session floyd = start(without_controlling_terminal());
     const int flags_before = floyd.file_flags();
     answer_and_reach_key_wait(floyd);
     ASSERT_EQ(kill(floyd.pid(), SIGTERM), 0);
@@ -287,9 +284,7 @@ TEST(Keys, WithoutAControllingTerminalASignalLeavesTheTerminalAsFound) {
 // The streams' terminal is read through a descriptor that waits for input; a lone Esc must still
 // end the wait as Esc once the short wait is over, not wait for a byte that never comes.
 TEST(Keys, WithoutAControllingTerminalALoneEscIsEsc) {
-    session_options options;
-    options.streams_without_controlling_terminal = true;
-    terminal_session floyd = start(options);
+    terminal_session floyd = start(without_controlling_terminal());
     answer_and_reach_key_wait(floyd);
     floyd.type("\033");
     EXPECT_EQ(floyd.wait_for_exit(1000), 27);
@@ -299,9 +294,7 @@ TEST(Keys, WithoutAControllingTerminalALoneEscIsEsc) {
 // Without a controlling terminal no SIGHUP comes when the terminal goes away: the wait sees the
 // hang-up itself and ends with -1, rather than waiting on a terminal that is gone.
 TEST(Keys, WithoutAControllingTerminalAHangUpEndsTheWait) {
-    session_options options;
-    options.streams_without_controlling_terminal = true;
-    terminal_session floyd = start(options);
+    terminal_session floyd = start(without_controlling_terminal());
     answer_and_reach_key_wait(floyd);
     floyd.hang_up();
     EXPECT_EQ(floyd.wait_for_exit(2000), 255);
