@@ -14,7 +14,7 @@ namespace {
 
 constexpr char prompt[] = "Input a number : ";
 
-std::size_t read_standard_input(void* /*context*/, char* bytes, std::size_t capacity) {
+std::size_t read_reply_bytes(void* /*context*/, char* bytes, std::size_t capacity) {
     return floyd::read_standard_input_or_end(bytes, capacity);
 }
 
@@ -33,7 +33,7 @@ std::int32_t ask_row_count() {
         floyd::reply_reader reader;
         for (;;) {
             if (input.start == input.end && !input.ended) {
-                floyd::refill_reply_input(input, read_standard_input, nullptr);
+                floyd::refill_reply_input(input, read_reply_bytes, nullptr);
             }
             const floyd::reply_scan scan =
                 floyd::scan_reply(reader, reinterpret_cast<const char*>(input.bytes + input.start),
