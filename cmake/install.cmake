@@ -5,6 +5,13 @@
 # package takes the program, the manual page compressed and Debian's own documents instead.
 set(floyd_maintainer "The floyd authors <floyd@example.org>")
 
+# Folders the install and the packages make are rwxr-xr-x whatever the builder's umask: Debian 13
+# gives users 002, which would make every folder of the .deb group-writable.
+set(floyd_folder_permissions
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${floyd_folder_permissions})
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${floyd_folder_permissions})
+
 if(WIN32)
     # A Windows program's folder: everything at its top.
     install(TARGETS floyd RUNTIME DESTINATION . COMPONENT program)
