@@ -7,7 +7,7 @@
 // flags (bit 0 a key event, bit 1 pressed, bit 2 Ctrl held, bit 3 Alt held, bit 4 a pause longer
 // than every wait before it, bit 5 an empty read before it), the virtual-key code, and the UTF-16
 // unit, low byte first.
-#include "keys/console_reader.hpp"
+#include "keys/console_records/console_reader.hpp"
 #include "utf8_code_page.hpp"
 
 #include <cstdint>

@@ -28,6 +28,7 @@ const char* problem_message(floyd::reply_problem problem) {
 // Asks until the reply holds a usable number. The end of input before any number means no rows.
 std::int32_t ask_row_count() {
     floyd::reply_input input;
+    input.end_mark = floyd::end_of_input_byte();
     for (;;) {
         floyd::write_standard_output(prompt, sizeof prompt - 1);
         floyd::reply_reader reader;

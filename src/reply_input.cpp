@@ -79,6 +79,13 @@ void refill_reply_input(reply_input& input, read_function read, void* context) {
         }
         size += read_into(input, size, read, context);
     }
+    if (input.encoding == reply_encoding::bytes && input.end_mark >= 0) {
+        const void* const mark = std::memchr(input.bytes, input.end_mark, size);
+        if (mark != nullptr) {
+            size = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - input.bytes);
+            input.ended = true;
+        }
+    }
     input.start = 0;
     input.end = size;
     if (input.encoding == reply_encoding::utf16le) {

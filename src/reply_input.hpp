@@ -40,6 +40,8 @@ struct reply_input {
     // In UTF-16LE: the first byte of a code unit whose second byte the next read brings.
     bool odd_byte_kept = false;
     unsigned char odd_byte = 0;
+    // A byte that ends the input where it stands in a reply read as bytes (Windows' Ctrl+Z), or -1.
+    int end_mark = -1;
 };
 
 // Reads what standard input has ready into `bytes`: how many, 0 at the end of input.

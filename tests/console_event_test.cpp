@@ -1,4 +1,4 @@
-#include "keys/console_event.hpp"
+#include "keys/console_records/console_event.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +8,27 @@ namespace {
 
 using floyd::console_key_fields;
 
-// The modifier state a record carries does not decide anything: Windows has already applied it to
-// the character. The tables name it only to say which key combination a record stands for.
+// The control-key state bits as Microsoft's console documentation gives them.
+constexpr std::uint32_t right_alt = 0x0001;
+constexpr std::uint32_t left_alt = 0x0002;
+constexpr std::uint32_t right_ctrl = 0x0004;
+constexpr std::uint32_t left_ctrl = 0x0008;
+constexpr std::uint32_t shift = 0x0010;
+constexpr std::uint32_t num_lock = 0x0020;
+constexpr std::uint32_t enhanced_key = 0x0100;
+constexpr std::uint32_t altgr = left_ctrl | right_alt; // as Windows reports AltGr
+
+// Where a record carries a character, the modifier state does not decide anything: Windows has
+// already applied it to the character. The tables name it only to say which key combination a
+// record stands for.
 console_key_fields press(std::uint16_t virtual_key, char character) {
     return {true, virtual_key, character};
 }
+console_key_fields held_press(std::uint32_t held, std::uint16_t virtual_key, char character = 0) {
+    return {true, virtual_key, character, held};
+}
 console_key_fields ctrl_press(std::uint16_t virtual_key, char character, bool alt = false) {
-    return {true, virtual_key, character, true, alt};
+    return held_press(left_ctrl | (alt ? left_alt : 0), virtual_key, character);
 }
 console_key_fields release(std::uint16_t virtual_key, char character) {
     return {false, virtual_key, character};
@@ -78,6 +92,29 @@ TEST(ConsoleEvent, KeyPressesEndTheWaitWithTheirCode) {
         {"Ctrl+Backspace", ctrl_press(0x08, 0x7F), 127},
         {"Ctrl+Space", ctrl_press(0x20, ' '), 32},
         {"Ctrl+F1", ctrl_press(0x70, 0), 0},
+        // Either hand's Ctrl and Alt.
+        {"Right Ctrl+2", held_press(right_ctrl, 0x32), 0},
+        {"Right Ctrl+Shift+2", held_press(right_ctrl | shift, 0x32), 0},
+        {"Left Ctrl+Left Alt+A", held_press(left_ctrl | left_alt, 0x41), 1},
+        {"Right Ctrl+Left Alt+A", held_press(right_ctrl | left_alt, 0x41), 1},
+        {"Right Ctrl+Right Alt+Z", held_press(right_ctrl | right_alt, 0x5A), 26},
+        {"both Ctrls+Right Alt+B: more than AltGr", held_press(altgr | right_ctrl, 0x42), 2},
+        {"Left Ctrl+both Alts+C: more than AltGr", held_press(altgr | left_alt, 0x43), 3},
+        // Tab and the keypad keep, with Ctrl, what a terminal sends for them.
+        {"Ctrl+Tab", held_press(left_ctrl, 0x09), 9},
+        {"Ctrl+Shift+Tab", held_press(left_ctrl | shift, 0x09), 9},
+        {"Right Ctrl+Tab", held_press(right_ctrl, 0x09), 9},
+        {"Ctrl+keypad /", held_press(left_ctrl | enhanced_key, 0x6F), '/'},
+        {"Ctrl+keypad *", held_press(left_ctrl, 0x6A), '*'},
+        {"Ctrl+keypad -", held_press(right_ctrl, 0x6D), '-'},
+        {"Ctrl+keypad +", held_press(left_ctrl, 0x6B), '+'},
+        {"Ctrl+keypad 4, Num Lock on", held_press(left_ctrl | num_lock, 0x64), '4'},
+        {"Ctrl+Alt+keypad 9", held_press(left_ctrl | left_alt, 0x69), '9'},
+        // AltGr keys that yield a character give it (German AltGr+Q, AltGr+E in 1252).
+        {"AltGr+Q", held_press(altgr, 0x51, '@'), 64},
+        {"AltGr+E", held_press(altgr, 0x45, '\x80'), -128},
+        {"AltGr+F1", held_press(altgr, 0x70), 0},
+        {"AltGr+Up", held_press(altgr | enhanced_key, 0x26), 0},
     };
     for (const auto& c : cases) {
         const auto verdict = floyd::judge_console_event(c.key);
@@ -111,7 +148,18 @@ TEST(ConsoleEvent, EverythingElsePassesWithoutEndingTheWait) {
         {"Ctrl alone", ctrl_press(0x11, 0)},
         {"Ctrl+Alt alone", ctrl_press(0x12, 0, true)},
         {"Ctrl+Shift alone", ctrl_press(0x10, 0)},
-        {"Alt+2 without Ctrl", {true, 0x32, 0, false, true}},
+        {"Alt+2 without Ctrl", held_press(left_alt, 0x32)},
+        {"Right Alt+2 without Ctrl", held_press(right_alt, 0x32)},
+        // AltGr dead keys (French AltGr+2 and AltGr+7, the Czech caron): the character comes with
+        // the next key.
+        {"AltGr+2, a dead key", held_press(altgr, 0x32)},
+        {"AltGr+Shift+2", held_press(altgr | shift, 0x32)},
+        {"AltGr+7, a dead key", held_press(altgr, 0x37)},
+        {"AltGr+A with no character", held_press(altgr, 0x41)},
+        {"AltGr+Z with no character", held_press(altgr, 0x5A)},
+        {"AltGr alone", held_press(altgr, 0x12)},
+        {"Right Ctrl alone", held_press(right_ctrl, 0x11)},
+        {"Right Ctrl+Num Lock", held_press(right_ctrl, 0x90)},
     };
     for (const auto& [name, key] : keys) {
         EXPECT_FALSE(floyd::judge_console_event(key).ends_wait) << name;

@@ -1,6 +1,6 @@
 // The console input mode around the Windows key wait, against consoles that behave as Windows'
 // own does: one that applies a mode before refusing it, and one another program changes.
-#include "keys/console_mode.hpp"
+#include "keys/console_records/console_mode.hpp"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::uint32_t cooked = 0x01F7; // what cmd.exe leaves: line, echo, processed and more
-constexpr std::uint32_t raw = floyd::raw_version_of(cooked);
+constexpr std::uint32_t raw = floyd::raw_console_mode_of(cooked);
 
 struct fake_console {
     std::uint32_t mode = cooked;
@@ -42,9 +42,9 @@ floyd::console_mode_calls calls_for(fake_console& console) {
 }
 
 TEST(ConsoleMode, RawTakesOffTheConsolesOwnEditingEchoAndTranslationOnly) {
-    EXPECT_EQ(floyd::raw_version_of(0x01F7), 0x01F0U);
-    EXPECT_EQ(floyd::raw_version_of(0x0207), 0x0000U); // VT input too
-    EXPECT_EQ(floyd::raw_version_of(0x0080), 0x0080U); // extended flags stay
+    EXPECT_EQ(floyd::raw_console_mode_of(0x01F7), 0x01F0U);
+    EXPECT_EQ(floyd::raw_console_mode_of(0x0207), 0x0000U); // VT input too
+    EXPECT_EQ(floyd::raw_console_mode_of(0x0080), 0x0080U); // extended flags stay
 }
 
 TEST(ConsoleMode, ASwitchTakesTheModeTheConsoleKeeps) {
@@ -91,6 +91,23 @@ TEST(ConsoleMode, OnlyFloydsOwnRawModeIsPutBack) {
         console.unreadable = c.unreadable;
         floyd::put_back_console_mode(calls_for(console), cooked, raw);
         EXPECT_EQ(console.mode, c.after);
+    }
+}
+
+// The control handler runs on a thread of the system's own when an event arrives; Wine cannot send
+// Ctrl+Break, so which events put the mode back is decided here. The numbers are Microsoft's.
+TEST(ConsoleMode, EveryControlEventThatEndsFloydPutsTheModeBack) {
+    const std::pair<std::uint32_t, bool> events[] = {
+        {0, true},  // CTRL_C_EVENT: reaches the handler only where raw mode did not take effect
+        {1, true},  // CTRL_BREAK_EVENT, in any input mode
+        {2, true},  // CTRL_CLOSE_EVENT: the console window closed
+        {5, true},  // CTRL_LOGOFF_EVENT
+        {6, true},  // CTRL_SHUTDOWN_EVENT
+        {3, false}, // no event has these numbers
+        {4, false}, {7, false}, {0x8000, false},
+    };
+    for (const auto& [event, puts_back] : events) {
+        EXPECT_EQ(floyd::control_event_puts_mode_back(event), puts_back) << event;
     }
 }
 

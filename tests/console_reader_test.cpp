@@ -1,7 +1,7 @@
 // The Windows console key wait's reading loop, driven with scripted records: zero-record reads,
 // surrogate halves with releases between them, stray releases, failures, and escape sequences
 // queued as characters under VT input.
-#include "keys/console_reader.hpp"
+#include "keys/console_records/console_reader.hpp"
 #include "utf8_code_page.hpp"
 
 #include <gtest/gtest.h>
@@ -30,6 +30,14 @@ step press(std::uint16_t virtual_key, std::uint16_t unit = 0) {
 }
 step release(std::uint16_t virtual_key, std::uint16_t unit = 0) {
     return {step_kind::record, {true, false, virtual_key, unit}};
+}
+// Left Ctrl and Right Alt, as Windows reports AltGr (Microsoft's values for the two bits).
+constexpr std::uint32_t altgr = 0x0008 | 0x0001;
+step altgr_press(std::uint16_t virtual_key, std::uint16_t unit = 0) {
+    return {step_kind::record, {true, true, virtual_key, unit, altgr}};
+}
+step altgr_release(std::uint16_t virtual_key, std::uint16_t unit = 0) {
+    return {step_kind::record, {true, false, virtual_key, unit, altgr}};
 }
 step typed(char character) { // a character record as VT input queues it: no virtual key
     return press(0, static_cast<unsigned char>(character));
@@ -204,6 +212,36 @@ TEST(ConsoleReader, SequencesQueuedUnderVtInputAreOneKeyAndLeaveNothing) {
             {"Esc cut short by e acute", {typed('\033'), press(0, 0xE9), press(0x41, 'a')}, 27, 1},
         },
         true);
+}
+
+// A dead key on AltGr (French AltGr+2 for ~, the Czech caron on AltGr+2 as well) gives no
+// character itself; the key after it brings the composed one, and that ends the wait. The
+// records are those Windows sends: Ctrl and Alt go down as AltGr, the dead key's press and
+// release, AltGr's releases, then the next key.
+TEST(ConsoleReader, AnAltGrDeadKeyWaitsForTheCharacterItComposes) {
+    const std::vector<step> dead_key = {
+        altgr_press(0x11),   altgr_press(0x12), altgr_press(0x32),
+        altgr_release(0x32), release(0x11),     release(0x12),
+    };
+    std::vector<step> tilde = dead_key;
+    tilde.push_back(press(0x20, '~'));
+    EXPECT_EQ(read_key(tilde).result, '~');
+    EXPECT_EQ(read_key(tilde).left, 0U);
+
+    // In code page 1250, c with caron is the byte 0xE8.
+    std::vector<step> caron = dead_key;
+    caron.push_back(press(0x43, 0x010D));
+    caron.push_back(release(0x43, 0x010D));
+    scripted_console console{caron};
+    const auto next = [](void* context, int timeout_ms, console_record& record) {
+        return static_cast<scripted_console*>(context)->next(timeout_ms, record);
+    };
+    const auto code_page_1250 = [](void*, const std::uint16_t* units, int) {
+        return units[0] == 0x010D ? '\xE8' : static_cast<char>(units[0]);
+    };
+    EXPECT_EQ(floyd::read_one_console_key({next, code_page_1250, &console}, test_waits, false),
+              -24);
+    EXPECT_EQ(console.at, caron.size() - 1); // the c's release stays queued
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The key wait's reading loop, driven with scripted bytes and pauses: the code each key gives,
 // what is taken off the terminal with it, and what is left queued for the next reader.
-#include "keys/key_decoder.hpp"
+#include "keys/terminal_bytes/key_decoder.hpp"
 #include "scripted_terminal.hpp"
 
 #include <gtest/gtest.h>
@@ -287,10 +287,68 @@ TEST(KeyReader, ReportsAreConsumedWholeAndAreNotKeys) {
         "\033]11;rgb:ffff\033\\",               // OSC ended by ST
         "\033P1$r0m\033\\",                     // DCS
         "\033_Gi=1;OK\033\\",                   // APC
+        // The UTF-8 mouse form (mode 1005): a value past 127 (a column or row past 95) is two
+        // bytes. A click at column 200, row 5; at column 96, row 300; and both past.
+        "\033[M \xc3\xa8%",
+        "\033[M \xc2\x80\xc5\x8c",
+        "\033[M#\xc3\xa8\xc4\xa0",
+        // The plain form's bytes that look like the start of a UTF-8 value, followed by a byte
+        // that cannot go on with one.
+        "\033[M \xc3"
+        "A",
+        "\033[M\xc3\xc3\xc3",
+        // DEC locator reports: button down at row 10, column 20, page 1; and one without a page.
+        "\033[2;4;10;20;1&w",
+        "\033[1;0;5;7&w",
+        // Strings from a terminal in 8-bit mode: OSC ended by ST (0x9C) or BEL, DCS, APC, PM
+        // and SOS, and one ended by the 7-bit ST.
+        "\x9d"
+        "11;rgb:0000/0000/0000\x9c",
+        "\x9d"
+        "0;title\x07",
+        "\x90"
+        "1$r0m\x9c",
+        "\x9f"
+        "Gi=1;OK\x9c",
+        "\x9e"
+        "privacy\x9c",
+        "\x98"
+        "start of string\x9c",
+        "\x9d"
+        "11;rgb:ffff\033\\",
+        // A 7-bit OSC whose UTF-8 title holds the byte 0x9C (U+015C): that byte ends nothing.
+        "\033]2;\xc5\x9c title\x07",
     };
     for (const auto& report : reports) {
         expect_passed_over(report);
     }
+}
+
+// Where a mouse report's last value turns out to be a single byte, the byte that showed it
+// belongs to what comes next, and is not lost.
+TEST(KeyReader, AMouseReportEndedByTheNextByteLeavesThatByteItsOwn) {
+    expect_keys({
+        {{"\033[M !\xc3q"}, 'q'},
+        {{"\033[M !\xc3\033[A"}, 0},
+        {{"\033[M !\xc3\033[Ar"}, 0, "r"},
+        // Cut short by a pause, a report is still no key.
+        {{"\033[M !\xc3", long_pause, "q"}, 'q'},
+    });
+}
+
+// An 8-bit string control that nothing follows at once is a byte of its own, as ESC ] alone is
+// Alt+]; one followed by a byte no string holds is that control's code, and the byte that showed
+// it is taken with it, as after ESC ].
+TEST(KeyReader, AnEightBitStringControlAloneIsItsOwnByte) {
+    expect_keys({
+        {{"\x9d"}, -99},
+        {{"\x90", short_pause, "x"}, -112, "x"},
+        {{"\x9f\x01"}, -97},
+        {{"\x9d"
+          "ab\x01z"},
+         -99,
+         "z"},
+    });
 }
 
 // A terminal writes one key in one go; a slow link may still split it, anywhere after its first

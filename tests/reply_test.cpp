@@ -197,7 +197,8 @@ TEST(ReplyEncoding, Utf16UnitsBecomeBytesThatReadTheSame) {
 
 // Reads `input` through the reply input in pieces of `piece` bytes, as a pipe may deliver it, and
 // gives back all that the reply reader gets to see.
-std::string seen_through_reply_input(const std::string& input, std::size_t piece) {
+std::string seen_through_reply_input(const std::string& input, std::size_t piece,
+                                     int end_mark = -1) {
     struct pieces {
         const std::string& input;
         std::size_t piece;
@@ -211,6 +212,7 @@ std::string seen_through_reply_input(const std::string& input, std::size_t piece
         return size;
     };
     floyd::reply_input reply;
+    reply.end_mark = end_mark;
     std::string seen;
     for (int guard = 0; guard < 1000 && !reply.ended; ++guard) {
         floyd::refill_reply_input(reply, read, &source);
@@ -255,6 +257,40 @@ TEST(ReplyEncoding, TheReplyReadsTheSameInAnyPieces) {
                 << testing::PrintToString(input) << " in pieces of " << piece;
         }
     }
+}
+
+// Windows' Ctrl+Z ends a reply read as bytes where it stands, whatever follows it; in UTF-16LE a
+// byte 0x1A is half of a character (U+041A, U+011A, U+1A30) and ends nothing.
+TEST(ReplyEncoding, AnEndOfInputByteEndsOnlyAReplyReadAsBytes) {
+    constexpr int ctrl_z = 0x1A;
+    const std::pair<std::string, std::string> inputs[] = {
+        {"4\x1a\n5\n", "4"},
+        {"\x1a"
+         "3\n",
+         ""},
+        {"\xEF\xBB\xBF"
+         "2\x1a"
+         "9",
+         "2"},
+        {std::string("\xFF\xFE"
+                     "\x1a\x04\r\0\n\0"
+                     "4\0\r\0\n\0",
+                     14),
+         "?\r\n4\r\n"},
+        {std::string("\xFF\xFE"
+                     "\x1a\x01\x30\x1a"
+                     "5\0",
+                     8),
+         "??5"},
+    };
+    for (const auto& [input, seen] : inputs) {
+        for (const std::size_t piece : {1, 2, 3, 64}) {
+            EXPECT_EQ(seen_through_reply_input(input, piece, ctrl_z), seen)
+                << testing::PrintToString(input) << " in pieces of " << piece;
+        }
+    }
+    // Where the platform has no such byte, it is a byte of the reply like any other.
+    EXPECT_EQ(seen_through_reply_input("4\x1a\n", 2), "4\x1a\n");
 }
 
 } // namespace

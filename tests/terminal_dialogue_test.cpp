@@ -84,6 +84,39 @@ TEST(Dialogue, OnATerminalLeftNonCanonicalTheReplyIsWaitedFor) {
     expect_terminal_put_back(floyd);
 }
 
+// Whatever MIN and TIME such a terminal has, the reply is taken at its line end: with MIN 5 a
+// read would otherwise wait for five bytes and "4" Enter would give no rows. What follows the
+// number on its line is read with it, so it cannot end the wait.
+TEST(Dialogue, OnANonCanonicalTerminalTheReplyIsTakenAtItsLineEndWhateverMinAndTime) {
+    struct line_case {
+        unsigned char min;
+        unsigned char time;
+        const char* reply;
+        int rows;
+    };
+    const line_case cases[] = {
+        {5, 0, "4\r", 4}, {5, 0, "7xyz\r", 7}, {2, 0, "3\r", 3},   {1, 0, "2\r", 2},
+        {0, 0, "5\r", 5}, {0, 3, "1\r", 1},    {255, 0, "6\r", 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("min " + std::to_string(c.min) + " time " + std::to_string(c.time) + " " +
+                     testing::PrintToString(c.reply));
+        session_options options;
+        options.noncanonical_terminal = true;
+        options.noncanonical_min = c.min;
+        options.noncanonical_time = c.time;
+        terminal_session floyd = start(options);
+        ASSERT_TRUE(floyd.wait_for_screen(prompt));
+        floyd.type(c.reply);
+        ASSERT_TRUE(floyd.wait_for_key_wait()) << floyd.screen();
+        floyd.type("k");
+        EXPECT_EQ(floyd.wait_for_exit(), 'k');
+        EXPECT_NE(as_lines(floyd.screen()).find(formatted_triangle(c.rows)), std::string::npos)
+            << floyd.screen();
+        expect_terminal_put_back(floyd);
+    }
+}
+
 TEST(Dialogue, AReplyWithoutAUsableNumberIsAskedAgain) {
     terminal_session floyd = start();
     ASSERT_TRUE(floyd.wait_for_screen(prompt));

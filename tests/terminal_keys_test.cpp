@@ -145,6 +145,41 @@ TEST(Keys, AKeyTypedBeforeTheWaitGivesTheCodeOfTheKeyPressed) {
     }
 }
 
+// Only what was typed before the wait went through the cooked terminal's translation: a line
+// feed typed during the wait is Ctrl+J, and a carriage return is Enter.
+TEST(Keys, DuringTheWaitALineFeedIsCtrlJ) {
+    const std::pair<std::string, int> keys[] = {{"\n", 10}, {"\r", 13}};
+    for (const auto& [key, status] : keys) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        terminal_session floyd = start();
+        answer_then_press(floyd, "3\r", key);
+        EXPECT_EQ(floyd.wait_for_exit(), status);
+        expect_terminal_put_back(floyd);
+    }
+}
+
+// Whatever input settings the user left, the wait reads every byte as it was typed: not stripped
+// to seven bits (istrip), with no parity mark doubling a 0xFF (parmrk), and a break neither
+// ignored nor made an interrupt. The line's framing is left as found, and the mode found put back.
+TEST(Keys, TheRawModeIsRawWhateverInputSettingsTheUserLeft) {
+    const tcflag_t settings = ISTRIP | PARMRK | IGNBRK | BRKINT;
+    const std::pair<std::string, int> keys[] = {{"\xc3\xa9", 195}, {"\xff", 255}, {"\x80", 128}};
+    for (const auto& [key, status] : keys) {
+        SCOPED_TRACE(testing::PrintToString(key));
+        session_options options;
+        options.extra_input_flags = settings;
+        terminal_session floyd = start(options);
+        ASSERT_EQ(floyd.initial_mode().c_iflag & settings, settings);
+        answer_and_reach_key_wait(floyd, "2\r");
+        const termios during = floyd.mode();
+        EXPECT_EQ(during.c_iflag & settings, 0U);
+        EXPECT_EQ(during.c_cflag, floyd.initial_mode().c_cflag);
+        floyd.type(key);
+        EXPECT_EQ(floyd.wait_for_exit(), status);
+        expect_terminal_put_back(floyd);
+    }
+}
+
 // Longer than the pause that tells a lone Esc from a sequence, shorter than a slow link's wait.
 constexpr int slow_link_pause_ms = 150;
 
@@ -265,6 +300,34 @@ TEST(Keys, WithoutAControllingTerminalTheKeyComesFromTheStreamsTerminal) {
         EXPECT_NE(as_lines(output).find(formatted_triangle(2)), std::string::npos);
         EXPECT_EQ(floyd.file_flags(), flags_before);
         EXPECT_EQ(floyd.file_flags() & O_NONBLOCK, 0);
+        expect_terminal_put_back(floyd);
+    }
+}
+
+// Without a controlling terminal, how the stream was opened decides: a terminal open only for
+// reading on standard input is the keyboard, one open only for writing cannot be, and with no
+// other stream on a terminal the wait then fails at once and leaves the terminal alone.
+TEST(Keys, WithoutAControllingTerminalOnlyAStreamOpenForReadingIsTheKeyboard) {
+    const temporary_file rows;
+    struct access_case {
+        const char* name;
+        int access;
+        int status;
+    };
+    for (const access_case c :
+         {access_case{"read-only", O_RDONLY, 'k'}, access_case{"write-only", O_WRONLY, 255}}) {
+        SCOPED_TRACE(c.name);
+        session_options options = without_controlling_terminal();
+        options.stdin_access = c.access;
+        options.stdout_file = rows.path;
+        options.stderr_to_null = true;
+        terminal_session floyd = start(options);
+        if (c.access == O_RDONLY) {
+            floyd.type("2\r");
+            ASSERT_TRUE(floyd.wait_for_key_wait()) << read_file(rows.path);
+            floyd.type("k");
+        }
+        EXPECT_EQ(floyd.wait_for_exit(), c.status);
         expect_terminal_put_back(floyd);
     }
 }

@@ -1,5 +1,5 @@
 // The POSIX key wait's decisions, each from the facts the system calls would give it.
-#include "keys/terminal_rules.hpp"
+#include "keys/posix_wait/terminal_rules.hpp"
 
 #include <gtest/gtest.h>
 

@@ -66,8 +66,18 @@ void make_nonblocking(int fd) {
         dup2(slave, 0);
         dup2(slave, 1);
         dup2(slave, 2);
+        if (options.stdin_access >= 0) {
+            const char* const name = ttyname(slave);
+            if (name == nullptr) {
+                child_fail("ttyname");
+            }
+            redirect(name, options.stdin_access | O_NOCTTY, 0);
+        }
         if (!options.stdin_file.empty()) {
             redirect(options.stdin_file, O_RDONLY, 0);
+        }
+        if (options.stderr_to_null) {
+            redirect("/dev/null", O_WRONLY, 2);
         }
         if (!options.stdout_file.empty()) {
             redirect(options.stdout_file, O_WRONLY | O_CREAT | O_TRUNC, 1);
@@ -204,9 +214,15 @@ terminal_session::terminal_session(const std::vector<std::string>& command,
         termios noncanonical{};
         tcgetattr(slave_, &noncanonical);
         noncanonical.c_lflag &= ~static_cast<tcflag_t>(ICANON);
-        noncanonical.c_cc[VMIN] = 0;
-        noncanonical.c_cc[VTIME] = 0;
+        noncanonical.c_cc[VMIN] = options.noncanonical_min;
+        noncanonical.c_cc[VTIME] = options.noncanonical_time;
         tcsetattr(slave_, TCSANOW, &noncanonical);
+    }
+    if (options.extra_input_flags != 0) {
+        termios flagged{};
+        tcgetattr(slave_, &flagged);
+        flagged.c_iflag |= options.extra_input_flags;
+        tcsetattr(slave_, TCSANOW, &flagged);
     }
     tcgetattr(slave_, &initial_);
 
@@ -406,7 +422,9 @@ int terminal_session::file_flags() const {
 
 bool terminal_session::wait_for_key_wait(int timeout_ms) {
     const auto deadline = clock_type::now() + std::chrono::milliseconds(timeout_ms);
-    while ((mode().c_lflag & ICANON) != 0) {
+    // Raw mode has neither canonical input nor echo; every mode the tests start with, or set as a
+    // shell would, has one of them.
+    while ((mode().c_lflag & (ICANON | ECHO)) != 0) {
         drain_output(0);
         if (clock_type::now() > deadline || !running()) {
             return false;

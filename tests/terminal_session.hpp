@@ -18,9 +18,18 @@ struct session_options {
     // As root, run the program as nobody, to whom the terminal's device file is not open.
     bool as_nobody = false;
     bool close_stdin = false; // the program starts with standard input closed
-    // The terminal starts without canonical input (`stty -icanon min 0 time 0`), as another
-    // program may leave it: a read then returns nothing at once while nothing is typed.
+    // The terminal starts without canonical input (`stty -icanon min 0 time 0`, or with the MIN
+    // and TIME given), as another program may leave it: with MIN 0 a read then returns nothing
+    // at once while nothing is typed, with MIN 5 only once five bytes are there.
     bool noncanonical_terminal = false;
+    unsigned char noncanonical_min = 0;
+    unsigned char noncanonical_time = 0;
+    // Input flags set on the terminal before the program starts (`stty istrip`, `stty parmrk`).
+    tcflag_t extra_input_flags = 0;
+    // Standard input is the terminal opened again with only this access (O_RDONLY, O_WRONLY);
+    // -1 leaves it the terminal's read-write descriptor.
+    int stdin_access = -1;
+    bool stderr_to_null = false;
     // The terminal's open file (standard input, output and error) is left non-blocking, as a
     // program that crashed may leave it.
     bool nonblocking_terminal = false;

@@ -1,13 +1,15 @@
 // The key wait under job control and signals from elsewhere: the terminal is given back whenever
 // the program lets go of it, and taken again, raw, when it continues.
-#include "console/deadly_signals_posix.hpp"
 #include "terminal_fixture.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
-#include <iterator>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -205,18 +207,66 @@ TEST(JobControl, ContinuedInTheBackgroundASignalStillEndsIt) {
 
 // ---- signals
 
-// The program's own list, and real-time signals from both ends of their range.
+// The signals floyd does not catch, as its README says: SIGKILL cannot be caught, and SIGPIPE and
+// SIGXFSZ are ignored, so that a closed pipe or a file-size limit is a failed write.
+bool left_to_the_system(int number) {
+    return number == SIGKILL || number == SIGPIPE || number == SIGXFSZ;
+}
+
+// Whether `number` is a signal whose default action ends a process, as this system has it: a
+// child raises it at that action, and the test watches how the child ends.
+bool ends_a_process_by_default(int number) {
+    const pid_t child = fork();
+    if (child == 0) {
+        struct sigaction default_action {};
+        default_action.sa_handler = SIG_DFL;
+        sigemptyset(&default_action.sa_mask);
+        sigaction(number, &default_action, nullptr);
+        const rlimit no_core{0, 0};
+        setrlimit(RLIMIT_CORE, &no_core);
+        sigset_t only_this;
+        sigemptyset(&only_this);
+        sigaddset(&only_this, number);
+        sigprocmask(SIG_UNBLOCK, &only_this, nullptr);
+        raise(number);
+        _exit(0);
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, WUNTRACED) != child) {
+        ADD_FAILURE() << "cannot watch a child raise signal " << number;
+        return false;
+    }
+    if (WIFSTOPPED(status)) { // a stop signal
+        kill(child, SIGKILL);
+        waitpid(child, &status, 0);
+        return false;
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == number;
+}
+
+// Every signal number a program can set an action for (the C library keeps a few for itself,
+// which no program can catch), real-time ones included, that ends a process by default.
 std::vector<int> deadly_signals() {
-    std::vector<int> deadly(std::begin(floyd::named_deadly_signals),
-                            std::end(floyd::named_deadly_signals));
-#if defined(SIGRTMIN) && defined(SIGRTMAX)
-    deadly.insert(deadly.end(), {SIGRTMIN, SIGRTMIN + 5, SIGRTMAX});
-#endif
+    std::vector<int> deadly;
+    for (int number = 1; number < 256; ++number) {
+        struct sigaction current {};
+        if (sigaction(number, nullptr, &current) == 0 && ends_a_process_by_default(number)) {
+            deadly.push_back(number);
+        }
+    }
     return deadly;
 }
 
 TEST(Signals, EveryDeadlySignalPutsTheModeBackThenEndsTheProgramByThatSignal) {
-    for (const int number : deadly_signals()) {
+    const std::vector<int> deadly = deadly_signals();
+    // Whatever else the system has, these end a process everywhere.
+    for (const int number : {SIGHUP, SIGINT, SIGTERM, SIGALRM, SIGKILL, SIGSEGV}) {
+        EXPECT_NE(std::find(deadly.begin(), deadly.end(), number), deadly.end()) << number;
+    }
+    for (const int number : deadly) {
+        if (left_to_the_system(number)) {
+            continue;
+        }
         SCOPED_TRACE(number);
         terminal_session floyd = start();
         answer_and_reach_key_wait(floyd);
@@ -226,6 +276,20 @@ TEST(Signals, EveryDeadlySignalPutsTheModeBackThenEndsTheProgramByThatSignal) {
         EXPECT_EQ(floyd.wait_for_exit(), -1);
         EXPECT_EQ(floyd.end_signal(), number);
         EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
+    }
+}
+
+TEST(Signals, AClosedPipeOrAFileSizeLimitSignalDoesNotEndTheWait) {
+    for (const int number : {SIGPIPE, SIGXFSZ}) {
+        SCOPED_TRACE(number);
+        terminal_session floyd = start();
+        answer_and_reach_key_wait(floyd);
+        ASSERT_EQ(kill(floyd.pid(), number), 0);
+        pause_ms(50);
+        EXPECT_TRUE(floyd.running());
+        floyd.type("p");
+        EXPECT_EQ(floyd.wait_for_exit(), 'p');
+        expect_terminal_put_back(floyd);
     }
 }
 

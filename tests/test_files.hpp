@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,11 +20,31 @@ inline std::string read_file(const std::string& path) {
     return text.str();
 }
 
+// Where temporary files go: TMPDIR, as the user or tools/check sets it, else /tmp.
+inline std::string temporary_folder() {
+    const char* const folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// Whether every user can reach into `folder`: each folder on its path lets others through.
+inline bool reachable_by_everyone(const std::string& folder) {
+    for (std::string at = folder; !at.empty(); at = at.substr(0, at.find_last_of('/'))) {
+        struct stat facts {};
+        if (stat(at.c_str(), &facts) != 0 || (facts.st_mode & S_IXOTH) == 0) {
+            return false;
+        }
+        if (at.find('/') == std::string::npos) {
+            break;
+        }
+    }
+    return true;
+}
+
 struct temporary_file {
     std::string path;
     explicit temporary_file(const std::string& contents = "") {
-        char name[] = "/tmp/floyd-test-XXXXXX";
-        const int fd = mkstemp(name);
+        std::string name = temporary_folder() + "/floyd-test-XXXXXX";
+        const int fd = mkstemp(name.data());
         path = name;
         if (fd >= 0) {
             const bool written = write(fd, contents.data(), contents.size()) ==
@@ -39,13 +60,15 @@ struct temporary_file {
 
 // A copy of the program in a folder of its own that every user can reach: the build tree may lie
 // where another user cannot (root's home is mode 0700), and a test that runs the program as
-// that user must still find it.
+// that user must still find it. So it goes under TMPDIR only where every user reaches that.
 struct reachable_copy {
     std::string folder;
     std::string path;
     explicit reachable_copy(const std::string& program) {
-        char name[] = "/tmp/floyd-program-XXXXXX";
-        if (mkdtemp(name) == nullptr) {
+        const std::string parent =
+            reachable_by_everyone(temporary_folder()) ? temporary_folder() : "/tmp";
+        std::string name = parent + "/floyd-program-XXXXXX";
+        if (mkdtemp(name.data()) == nullptr) {
             ADD_FAILURE() << "mkdtemp";
             return;
         }

@@ -229,7 +229,9 @@ def code(result):
     return "0x%x" % (result & 0xFFFFFFFF)
 
 
-CTRL, ALT_HELD = 0x0008, 0x0002  # LEFT_CTRL_PRESSED, LEFT_ALT_PRESSED
+# LEFT_CTRL_PRESSED, LEFT_ALT_PRESSED, RIGHT_CTRL_PRESSED, RIGHT_ALT_PRESSED, ENHANCED_KEY
+CTRL, ALT_HELD, RIGHT_CTRL, RIGHT_ALT, ENHANCED = 0x0008, 0x0002, 0x0004, 0x0001, 0x0100
+ALTGR = CTRL | RIGHT_ALT  # as Windows reports AltGr
 
 
 def down(virtual_key, character=0, state=0):
@@ -293,6 +295,23 @@ RECORD_SHAPES = [
     ("Ctrl+Enter", [down(0x0D, 0x0A, CTRL)], 10),
     ("Ctrl+Backspace", [down(0x08, 0x7F, CTRL)], 127),
     ("Ctrl+Space", [down(0x20, 0x20, CTRL)], 32),
+    # Either hand's Ctrl and Alt; Tab and the keypad keep their characters with Ctrl.
+    ("Right Ctrl+2", [down(0x32, 0, RIGHT_CTRL)], 0),
+    ("Right Ctrl+Left Alt+A", [down(0x41, 0, RIGHT_CTRL | ALT_HELD)], 1),
+    ("Right Ctrl+Right Alt+Z", [down(0x5A, 0, RIGHT_CTRL | RIGHT_ALT)], 26),
+    ("Ctrl+Tab", [down(0x09, 0, CTRL)], 9),
+    ("Ctrl+Shift+Tab", [down(0x09, 0, CTRL | 0x0010)], 9),
+    ("Ctrl+keypad /", [down(0x6F, 0, CTRL | ENHANCED)], 47),
+    ("Ctrl+keypad *", [down(0x6A, 0, CTRL)], 42),
+    ("Ctrl+keypad -", [down(0x6D, 0, RIGHT_CTRL)], 45),
+    ("Ctrl+keypad +", [down(0x6B, 0, CTRL)], 43),
+    # AltGr is the layout's third shift: a dead key on it (French AltGr+2) waits for the
+    # character it composes, and an AltGr key with a character gives it.
+    ("AltGr+2 dead key, then Space", [down(0x11, 0, ALTGR), down(0x12, 0, ALTGR),
+                                      down(0x32, 0, ALTGR), up(0x32, 0, ALTGR), up(0x11), up(0x12),
+                                      down(0x20, ord("~"))], 126),
+    ("AltGr+Q", [down(0x51, ord("@"), ALTGR)], 64),
+    ("AltGr+E", [down(0x45, 0x20AC, ALTGR)], 63),  # no euro sign in code page 437
 ]
 
 
@@ -300,6 +319,10 @@ def record_shapes(exe, launcher):
     for name, records, result in RECORD_SHAPES:
         report = launch(launcher, exe, ["cp=437", "start", "raw"] + records + ["exit"])
         expect(report["exit"], code(result), name)
+    # The Czech caron, a dead key on AltGr+2 there, then c: c with caron, 0xE8 in code page 1250.
+    report = launch(launcher, exe, ["cp=1250", "start", "raw", down(0x32, 0, ALTGR),
+                                    up(0x32, 0, ALTGR), down(0x43, 0x010D), "exit"])
+    expect(report["exit"], code(-24), "the caron, then c, in code page 1250")
 
 
 def control_event(exe, launcher):
@@ -331,12 +354,20 @@ def byte_order_marks(exe, launcher):
 
 
 def end_of_input_mark(exe, launcher):
-    """A Ctrl+Z byte ends standard input, as text mode had it: what follows it is never read."""
+    """A Ctrl+Z byte ends standard input, as text mode had it: what follows it is never read. In
+    a UTF-16LE reply the byte 0x1A is half of a character (U+041A, U+011A), which is no number:
+    the line is refused and the next one read."""
     for reply in [b"\x1a\r\n4\r\n", b"\r\n \x1a\r\n4\r\n"]:
         report = launch(launcher, exe, ["start", "raw", down(0x20, ord(" ")), "exit"], reply)
         expect(report["exit"], code(32), "%r: the key's code" % reply)
         expect("   1\n" in report["screen"], False, "%r: rows" % reply)
         expect("not a whole number" in report["screen"], False, "%r: a refused line" % reply)
+    for character in ["\u041a", "\u011a"]:
+        reply = ("\ufeff" + character + "\r\n4\r\n").encode("utf-16-le")
+        report = launch(launcher, exe, ["start", "raw", down(0x20, ord(" ")), "exit"], reply)
+        expect(report["exit"], code(32), "%r: the key's code" % character)
+        expect("not a whole number" in report["screen"], True, "%r: a refused line" % character)
+        expect(triangle(4, "\n") in report["screen"], True, "%r: the rows" % character)
 
 
 def bare_carriage_return(exe, launcher):

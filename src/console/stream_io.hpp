@@ -15,9 +15,14 @@ enum class standard_stream : std::uint8_t { input = 0, output = 1, error = 2 };
 void prepare_standard_streams();
 
 // Reads what standard input has ready, waiting for it when there is none yet: the number of bytes
-// read, 0 at the end of input (on Windows also at a Ctrl+Z byte, the console's way of saying
-// so), or -1 on a read error.
+// read, 0 at the end of input, or -1 on a read error.
 long read_standard_input(char* bytes, std::size_t capacity);
+
+// The byte that ends a reply read as bytes, -1 for none. On Windows it is Ctrl+Z (0x1A): typing
+// Ctrl+Z then Enter at a console is how a Windows user says there is no more. It is a byte of the
+// reply, so it is looked for once the reply's encoding is known: in UTF-16LE the byte 0x1A is
+// half of a character such as U+041A.
+int end_of_input_byte();
 
 // Writes all of `bytes`, waiting for the stream whenever it cannot take more yet; false on the
 // first failure.

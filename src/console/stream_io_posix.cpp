@@ -2,7 +2,7 @@
 #include "stream_io.hpp"
 
 #include "descriptor_wait_posix.hpp"
-#include "keys/terminal_rules.hpp"
+#include "keys/posix_wait/terminal_rules.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -21,32 +21,25 @@ bool would_block() {
     return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
-// A terminal without canonical input (another program left it `-icanon min 0 time 0`) answers a
-// read with nothing while nothing is typed: that is not the end of input.
-bool reads_nothing_while_idle(int fd) {
+// A terminal another program left without canonical input (`stty -icanon`) has no lines.
+bool is_noncanonical_terminal(int fd) {
     termios mode{};
     return isatty(fd) != 0 && tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) == 0;
 }
 
-} // namespace
-
-void prepare_standard_streams() {
-    // A closed pipe or a file-size limit then shows up as a failed write (EPIPE, EFBIG), which is
-    // reported, and the key wait still decides the exit status. A caller's SIG_IGN stays as it is.
-    std::signal(SIGPIPE, SIG_IGN);
-    std::signal(SIGXFSZ, SIG_IGN);
-}
-
-long read_standard_input(char* bytes, std::size_t capacity) {
-    const int fd = descriptor(standard_stream::input);
+// One read as the reply needs it, forever when nothing has come yet. On a terminal without
+// canonical input the user's MIN and TIME decide when a read returns: with `min 0` at once with
+// nothing (which is not the end of input), with `min 5` only once five bytes are there, so
+// "4" Enter would sit unread. A read of one byte returns as soon as one byte is there, whatever
+// they are.
+long read_some(int fd, char* bytes, std::size_t capacity, bool noncanonical) {
     int empty_reads = 0;
     for (;;) {
-        const ssize_t got = read(fd, bytes, capacity);
+        const ssize_t got = read(fd, bytes, noncanonical ? 1 : capacity);
         if (got > 0) {
             return static_cast<long>(got);
         }
-        if (got == 0 &&
-            (!reads_nothing_while_idle(fd) || empty_reads_mean_hang_up(++empty_reads))) {
+        if (got == 0 && (!noncanonical || empty_reads_mean_hang_up(++empty_reads))) {
             return 0;
         }
         if (got < 0 && errno == EINTR) {
@@ -62,6 +55,44 @@ long read_standard_input(char* bytes, std::size_t capacity) {
             return -1;
         }
     }
+}
+
+bool is_line_end(char byte) {
+    return byte == '\n' || byte == '\r';
+}
+
+} // namespace
+
+void prepare_standard_streams() {
+    // A closed pipe or a file-size limit then shows up as a failed write (EPIPE, EFBIG), which is
+    // reported, and the key wait still decides the exit status. A caller's SIG_IGN stays as it is.
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
+
+long read_standard_input(char* bytes, std::size_t capacity) {
+    const int fd = descriptor(standard_stream::input);
+    if (!is_noncanonical_terminal(fd)) {
+        return read_some(fd, bytes, capacity, false);
+    }
+    // Such a terminal hands over bytes as they are typed; the reply is taken a line at a time, as
+    // a canonical terminal gives it, so that nothing typed after the number on its line is left
+    // for the key wait.
+    std::size_t size = 0;
+    while (size < capacity) {
+        const long got = read_some(fd, bytes + size, 1, true);
+        if (got <= 0) {
+            return size > 0 ? static_cast<long>(size) : got;
+        }
+        if (is_line_end(bytes[size++])) {
+            break;
+        }
+    }
+    return static_cast<long>(size);
+}
+
+int end_of_input_byte() {
+    return -1; // a terminal's end of input (Ctrl+D) is the terminal's own; a file just ends
 }
 
 bool write_all(standard_stream stream, const char* bytes, std::size_t size) {

@@ -20,11 +20,6 @@ int descriptor(standard_stream stream) {
     return static_cast<int>(stream);
 }
 
-// Text mode's end of input, kept in binary mode: typing Ctrl+Z then Enter at a console is how a
-// Windows user says there is no more.
-constexpr char end_of_input_mark = 0x1A;
-bool input_marked_ended = false;
-
 // The system's code for the last failure, taken right after it: the runtime's errno mapping
 // loses it (a closed pipe becomes "Invalid argument").
 DWORD last_system_error = 0;
@@ -44,10 +39,11 @@ void prepare_standard_streams() {
     }
 }
 
+int end_of_input_byte() {
+    return 0x1A; // text mode's end of input, kept in binary mode
+}
+
 long read_standard_input(char* bytes, std::size_t capacity) {
-    if (input_marked_ended) {
-        return 0;
-    }
     // One call never asks for more than the runtime's unsigned count can hold.
     constexpr std::size_t largest_read = std::size_t{1} << 30;
     const unsigned count = static_cast<unsigned>(capacity < largest_read ? capacity : largest_read);
@@ -56,11 +52,6 @@ long read_standard_input(char* bytes, std::size_t capacity) {
     if (got < 0) {
         note_failure();
         return -1;
-    }
-    const auto* mark = static_cast<const char*>(std::memchr(bytes, end_of_input_mark, got));
-    if (mark != nullptr) {
-        input_marked_ended = true;
-        return static_cast<long>(mark - bytes);
     }
     return got;
 }

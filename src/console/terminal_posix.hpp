@@ -1,8 +1,9 @@
 #pragma once
 
 // The user's terminal during the POSIX key wait: its modes, and what the signal handlers share
-// with the wait. The wait changes this state only while the handlers that write it are held off,
-// and those handlers hold off each other.
+// with the wait. The wait changes this state only while the job-control handlers are held off.
+// Those handlers hold off each other; a deadly signal interrupts them on purpose, so that it still
+// ends a process stopped inside one, and every write here leaves the state whole at any moment.
 #include <csignal>
 #include <cstddef>
 #include <termios.h>
@@ -29,25 +30,36 @@ extern terminal_state terminal;
 
 // All of these are async-signal-safe.
 
+// The terminal's modes (terminal_mode_posix.cpp).
 bool in_foreground();
-
+bool terminal_holds_floyds_raw_mode(const termios& now);
 // Never stops the process: from a background process group a mode change raises SIGTTOU, which is
 // held off here.
-void put_back_found_mode();
-
+void put_back_found_terminal_mode();
 bool switch_to_raw_mode();
 
+// Job control (job_control_posix.cpp): stopping, continuing, and waiting for the foreground.
+sigset_t job_control_signals();
+bool stop_for_input_possible(const sigset_t& caller_mask);
+// Until floyd's process group is the terminal's foreground group; false when it will not become
+// it (a background read would fail the same way).
+bool wait_until_foreground();
 // On continuing: takes the terminal again, or, continued in the background, gives it back and
 // waits to be brought to the foreground.
 void take_terminal_again();
-
 // Stops the process by `stop_signal`'s default action until it is continued. False when it was
 // not stopped: the kernel does not stop an orphaned process group. SIGCONT must be held off.
 bool stopped_until_continued(int stop_signal);
+extern "C" void put_back_then_stop(int signal_number);
+extern "C" void take_terminal_on_continue(int signal_number);
 
 // The C type by a name of its own: `struct sigaction name{}` is formatted apart by different
 // versions of clang-format.
 using signal_action = struct sigaction;
+
+// Sets `number`'s handler (or SIG_DFL, SIG_IGN) with nothing else held off while it runs, and
+// keeps what was there in `previous` when given.
+void set_signal_handler(int number, void (*handler)(int), signal_action* previous = nullptr);
 
 struct caught_signal {
     int number;

@@ -1,76 +1,29 @@
 // The signal side of the POSIX key wait. The terminal is the user's, so it is handed back whenever
 // floyd lets go of it, as the raw-mode programs people trust do: on any signal that would end the
-// process, and on a request to stop (it is taken again, in raw mode, on continuing). From the
-// background the terminal is not touched at all until floyd is brought to the foreground.
+// process, and on a request to stop (job_control_posix.cpp takes it again on continuing).
 #include "deadly_signals_posix.hpp"
-#include "keys/terminal_rules.hpp"
 #include "terminal_posix.hpp"
-
-#include <unistd.h>
 
 namespace floyd {
 namespace {
 
 extern "C" void put_back_then_die(int signal_number) {
-    put_back_found_mode();
+    put_back_found_terminal_mode();
     // SA_RESETHAND alone is not enough: some systems (macOS, NetBSD) never reset SIGILL and
     // SIGTRAP, and raising them again would only come back here. The signal is held off while
     // this handler runs and takes its default action as soon as it returns.
-    signal_action default_action{};
-    default_action.sa_handler = SIG_DFL;
-    sigemptyset(&default_action.sa_mask);
-    sigaction(signal_number, &default_action, nullptr);
+    set_signal_handler(signal_number, SIG_DFL);
     raise(signal_number);
 }
 
-extern "C" void put_back_then_stop(int signal_number) {
-    put_back_found_mode();
-    // An orphaned process group is not stopped, and then no SIGCONT follows: the terminal is
-    // taken again at once.
-    stopped_until_continued(signal_number);
-    take_terminal_again();
-}
-
-extern "C" void take_terminal_on_continue(int /*signal_number*/) {
-    take_terminal_again();
-}
-
-sigset_t job_control_signals() {
-    sigset_t signals;
-    sigemptyset(&signals);
-    for (const int number : stop_signals) {
-        sigaddset(&signals, number);
-    }
-    sigaddset(&signals, SIGCONT);
-    return signals;
-}
-
-// Whether SIGTTIN would stop floyd, as it stops a background read.
-bool stop_for_input_possible(const sigset_t& caller_mask) {
-    signal_action current{};
-    return sigaction(SIGTTIN, nullptr, &current) == 0 && current.sa_handler != SIG_IGN &&
-           sigismember(&caller_mask, SIGTTIN) == 0;
-}
-
-// Until floyd's process group is the terminal's foreground group, or it is clear that it will not
-// become it (a background read would fail the same way).
-bool wait_until_foreground() {
-    for (;;) {
-        switch (next_foreground_step(in_foreground(), terminal.can_be_stopped != 0)) {
-        case foreground_step::take_terminal:
-            return true;
-        case foreground_step::give_up:
-            return false;
-        case foreground_step::stop_until_continued:
-            if (!stopped_until_continued(SIGTTIN)) {
-                return false;
-            }
-            break;
-        }
-    }
-}
-
 } // namespace
+
+void set_signal_handler(int number, void (*handler)(int), signal_action* previous) {
+    signal_action action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, previous);
+}
 
 raw_terminal::raw_terminal(int fd) {
     terminal = terminal_state{};
@@ -106,7 +59,7 @@ raw_terminal::~raw_terminal() {
     sigset_t everything;
     sigfillset(&everything);
     sigprocmask(SIG_BLOCK, &everything, nullptr);
-    put_back_found_mode();
+    put_back_found_terminal_mode();
     release_signals();
     sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 }

@@ -5,9 +5,9 @@
 #include "wait_for_key.hpp"
 
 #include "descriptor_wait_posix.hpp"
-#include "keys/key_decoder.hpp"
-#include "keys/key_reader.hpp"
-#include "keys/terminal_rules.hpp"
+#include "keys/posix_wait/terminal_rules.hpp"
+#include "keys/terminal_bytes/key_decoder.hpp"
+#include "keys/terminal_bytes/key_reader.hpp"
 #include "terminal_posix.hpp"
 
 #include <cerrno>
@@ -16,11 +16,6 @@
 
 namespace floyd {
 namespace {
-
-// A lone Esc and the first byte of an escape sequence look the same; a terminal writes what one
-// key sends in one go, so a short pause tells them apart. Anywhere else in a unit the wait is
-// long, so that a slow link cannot leave a tail for the shell to print.
-constexpr key_waits terminal_waits{50, 500};
 
 struct terminal_reading {
     sigset_t wait_mask;
@@ -98,7 +93,7 @@ std::int32_t wait_for_key() {
         const raw_terminal raw(keys.fd);
         if (raw.active) {
             terminal_reading reading{raw.wait_mask, 0};
-            result = read_one_key({read_terminal_byte, &reading}, terminal_waits);
+            result = read_one_key({read_terminal_byte, &reading}, escape_sequence_waits);
         }
     }
     if (keys.opened) {

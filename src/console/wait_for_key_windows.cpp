@@ -7,17 +7,14 @@
 // window, logoff, shutdown). TerminateProcess cannot be caught.
 #include "wait_for_key.hpp"
 
-#include "keys/console_mode.hpp"
-#include "keys/console_reader.hpp"
+#include "keys/console_records/console_event.hpp"
+#include "keys/console_records/console_mode.hpp"
+#include "keys/console_records/console_reader.hpp"
 
 #include <windows.h>
 
 namespace floyd {
 namespace {
-
-// A lone Esc and the start of an escape sequence queued under VT input look the same; the
-// sequence's characters were queued together, so a short pause tells them apart.
-constexpr key_waits sequence_waits{50, 500};
 
 bool get_mode(void* context, std::uint32_t& mode) {
     DWORD found = 0;
@@ -43,7 +40,7 @@ struct console_state {
 console_state console;
 SRWLOCK console_lock = SRWLOCK_INIT;
 
-void put_back_found_mode() {
+void put_back_found_console_mode() {
     AcquireSRWLockExclusive(&console_lock);
     if (console.holding_raw) {
         put_back_console_mode({get_mode, set_mode, static_cast<void*>(&console.input)},
@@ -53,17 +50,19 @@ void put_back_found_mode() {
     ReleaseSRWLockExclusive(&console_lock);
 }
 
+static_assert(control_event::ctrl_c == CTRL_C_EVENT &&
+              control_event::ctrl_break == CTRL_BREAK_EVENT &&
+              control_event::close == CTRL_CLOSE_EVENT &&
+              control_event::logoff == CTRL_LOGOFF_EVENT &&
+              control_event::shutdown == CTRL_SHUTDOWN_EVENT);
+static_assert(held_keys::right_alt == RIGHT_ALT_PRESSED &&
+              held_keys::left_alt == LEFT_ALT_PRESSED &&
+              held_keys::right_ctrl == RIGHT_CTRL_PRESSED &&
+              held_keys::left_ctrl == LEFT_CTRL_PRESSED && held_keys::shift == SHIFT_PRESSED);
+
 BOOL WINAPI put_back_on_control_event(DWORD event) {
-    switch (event) {
-    case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-    case CTRL_CLOSE_EVENT:
-    case CTRL_LOGOFF_EVENT:
-    case CTRL_SHUTDOWN_EVENT:
-        put_back_found_mode();
-        break;
-    default:
-        break;
+    if (control_event_puts_mode_back(event)) {
+        put_back_found_console_mode();
     }
     return FALSE; // the default handling goes on: the event still ends floyd
 }
@@ -99,15 +98,11 @@ struct raw_console {
     raw_console& operator=(const raw_console&) = delete;
     ~raw_console() {
         if (active) {
-            put_back_found_mode();
+            put_back_found_console_mode();
             SetConsoleCtrlHandler(put_back_on_control_event, FALSE);
         }
     }
 };
-
-bool held(DWORD state, DWORD left, DWORD right) {
-    return (state & (left | right)) != 0;
-}
 
 record_wait next_record(void* context, int timeout_ms, console_record& out) {
     const HANDLE input = *static_cast<HANDLE*>(context);
@@ -131,13 +126,9 @@ record_wait next_record(void* context, int timeout_ms, console_record& out) {
     out = console_record{};
     if (record.EventType == KEY_EVENT) {
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
-        const DWORD state = key.dwControlKeyState;
-        out = {true,
-               key.bKeyDown != 0,
-               key.wVirtualKeyCode,
+        out = {true, key.bKeyDown != 0, key.wVirtualKeyCode,
                static_cast<std::uint16_t>(key.uChar.UnicodeChar),
-               held(state, LEFT_CTRL_PRESSED, RIGHT_CTRL_PRESSED),
-               held(state, LEFT_ALT_PRESSED, RIGHT_ALT_PRESSED)};
+               static_cast<std::uint32_t>(key.dwControlKeyState)};
     }
     return record_wait::record;
 }
@@ -169,8 +160,8 @@ std::int32_t wait_for_key() {
         if (raw.active) {
             const bool sequences_queued = (raw.found_mode & console_input::virtual_terminal) != 0;
             result = read_one_console_key(
-                {next_record, first_code_page_byte, static_cast<void*>(&input)}, sequence_waits,
-                sequences_queued);
+                {next_record, first_code_page_byte, static_cast<void*>(&input)},
+                escape_sequence_waits, sequences_queued);
         }
     }
     CloseHandle(input);

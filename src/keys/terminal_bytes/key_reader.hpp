@@ -1,5 +1,7 @@
 #pragma once
 
+#include "keys/key_waits.hpp"
+
 #include <cstdint>
 
 namespace floyd {
@@ -16,13 +18,6 @@ enum class byte_wait : std::uint8_t {
 struct byte_source {
     byte_wait (*next_byte)(void* context, int timeout_ms, unsigned char& byte);
     void* context;
-};
-
-// How long to wait for the rest of a key: `short_ms` after a lone ESC (or ESC and a key that can
-// open a terminal string), `long_ms` anywhere else inside a unit.
-struct key_waits {
-    int short_ms;
-    int long_ms;
 };
 
 // Reads exactly one key press and returns its code: a character's byte as a signed 8-bit value

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "key_reader.hpp"
+#include "keys/terminal_bytes/key_reader.hpp"
 
 #include <cstdint>
 
@@ -12,8 +12,7 @@ struct console_record {
     bool key_down = false;
     std::uint16_t virtual_key = 0;
     std::uint16_t unit = 0; // the UTF-16 code unit of its character, 0 for none
-    bool ctrl_held = false;
-    bool alt_held = false;
+    std::uint32_t held = 0; // the control-key state; console_event.hpp's held_keys bits count
 };
 
 enum class record_wait : std::uint8_t {

@@ -13,7 +13,7 @@ enum class key_phase : std::uint8_t {
     utf8,        // inside a multi-byte UTF-8 character
     csi,         // after ESC [
     linux_fkey,  // after ESC [ [: one more byte names F1..F5
-    x10_mouse,   // after ESC [ M: three raw bytes follow, or none (SCO F1)
+    x10_mouse,   // after ESC [ M: three values follow (a byte each, or UTF-8), or none (SCO F1)
     ss3,         // after ESC O
     text,        // inside what may be a terminal string (DCS, OSC, APC, PM, SOS) up to ST or BEL
     text_escape, // ESC inside such a string: ST only if a backslash follows
@@ -22,10 +22,11 @@ enum class key_phase : std::uint8_t {
 
 struct key_decoder {
     key_phase phase = key_phase::idle;
-    // The UTF-8 lead byte, the byte that opened a string, or the 8-bit CSI or SS3 that opened a
-    // sequence (0 when ESC [ or ESC O did).
+    // The UTF-8 lead byte, the byte that opened a string (the key after ESC, or an 8-bit string
+    // control), the 8-bit CSI or SS3 that opened a sequence (0 when ESC [ or ESC O did), or in a
+    // mouse report a UTF-8 lead whose continuation may follow.
     unsigned char lead = 0;
-    // UTF-8 continuation bytes or mouse bytes still to come; in a paste, how much of the end
+    // UTF-8 continuation bytes or mouse values still to come; in a paste, how much of the end
     // marker has been seen.
     std::uint8_t remaining = 0;
     bool begun = false;          // a byte of the sequence after its introducer has been seen
@@ -35,7 +36,7 @@ struct key_decoder {
     // The first three fields of the first three parameters (saturating; 0 when absent): enough
     // for `code:shifted:base ; modifiers:event ; text` of the keyboard protocols.
     std::uint32_t fields[3][3]{};
-    bool intermediate = false; // a CSI intermediate byte was seen
+    unsigned char intermediate = 0; // the CSI intermediate byte last seen, or 0
 };
 
 enum class key_outcome : std::uint8_t {
@@ -53,8 +54,8 @@ struct key_step {
     // be the start of something longer or a rarely typed key (Alt+[, Alt+O, a Latin-1 byte), and
     // a slow link must not split the unit, so the wait is long.
     bool short_wait;
-    // False when the byte given did not belong to the key that just ended (a broken sequence):
-    // it starts whatever comes next.
+    // False when the byte given did not belong to the key or report that just ended (a broken
+    // sequence, a mouse report whose last value was one byte): it starts whatever comes next.
     bool byte_used;
     // With byte_used false: the unit that byte belongs to began with an ESC already taken (an
     // ESC inside a terminal string that did not begin ST).

@@ -20,8 +20,10 @@ constexpr int key_stream_order[] = {0, 2, 1};
 // The descriptor to read keys from; `facts` is indexed by descriptor. -1 for none.
 int pick_key_stream(const stream_facts (&facts)[3]);
 
-// A terminal that is reported readable yet gives nothing, again and again, has hung up; once,
-// another reader was quicker. Counts reads without a byte in a row.
+// A terminal that gives nothing again and again, though the waits between the reads say it is
+// readable, has hung up; once or a few times, another reader was quicker. The count is of every
+// read in a row that gave nothing, the one tried before each wait included, so a read that finds
+// nothing yet (before the first key, or after a report that was passed over) counts too.
 bool empty_reads_mean_hang_up(int empty_reads_in_a_row);
 
 // Whether floyd's process group is the terminal's foreground group. `terminal_group` is negative

@@ -1,7 +1,7 @@
 #include "console_reader.hpp"
 
 #include "console_event.hpp"
-#include "key_decoder.hpp"
+#include "keys/terminal_bytes/key_decoder.hpp"
 
 namespace floyd {
 namespace {
@@ -23,8 +23,7 @@ console_verdict judge(const record_source& source, const console_record& record,
                       const std::uint16_t* units, int count) {
     const char character =
         units[0] == 0 ? '\0' : source.first_code_page_byte(source.context, units, count);
-    return judge_console_event(
-        {record.key_down, record.virtual_key, character, record.ctrl_held, record.alt_held});
+    return judge_console_event({record.key_down, record.virtual_key, character, record.held});
 }
 
 struct reading {
@@ -66,7 +65,11 @@ sequence_step take_sequence_record(reading& state, const console_record& record,
     }
     key_step step{};
     if (record.unit != 0 && record.unit < 0x80) {
-        step = feed_key_byte(state.decoder, static_cast<unsigned char>(record.unit));
+        const auto byte = static_cast<unsigned char>(record.unit);
+        step = feed_key_byte(state.decoder, byte);
+        if (step.outcome == key_outcome::not_a_key && !step.byte_used) {
+            step = feed_key_byte(state.decoder, byte);
+        }
     } else {
         step = finish_key_on_idle(state.decoder);
         if (step.outcome != key_outcome::key) {

@@ -24,7 +24,7 @@ constexpr std::uint32_t virtual_terminal = 0x0200;
 
 // Keys must arrive as key events, not as the console's own line editing, echo, Ctrl+C handling
 // or terminal sequences; every other bit stays as found.
-constexpr std::uint32_t raw_version_of(std::uint32_t found) {
+constexpr std::uint32_t raw_console_mode_of(std::uint32_t found) {
     return found & ~(console_input::processed | console_input::line | console_input::echo |
                      console_input::virtual_terminal);
 }
@@ -41,5 +41,20 @@ raw_switch switch_console_to_raw(const console_mode_calls& calls, std::uint32_t 
 // Puts `found` back, but only while the console still holds floyd's own `raw` mode (or cannot
 // tell): a mode another program set during the wait, a second floyd's say, is left in place.
 void put_back_console_mode(const console_mode_calls& calls, std::uint32_t found, std::uint32_t raw);
+
+// The console's control events, by the numbers Windows gives them (CTRL_C_EVENT and the others).
+namespace control_event {
+constexpr std::uint32_t ctrl_c = 0;
+constexpr std::uint32_t ctrl_break = 1;
+constexpr std::uint32_t close = 2;
+constexpr std::uint32_t logoff = 5;
+constexpr std::uint32_t shutdown = 6;
+} // namespace control_event
+
+// Whether a control event that reaches floyd's handler during the wait puts the found mode back:
+// every event that ends the process once the handlers are done (Ctrl+C reaches the handler only
+// where raw mode could not take it away; closing the window, logoff and shutdown end the process
+// whatever a handler returns). An event of a kind this program does not know leaves the mode.
+bool control_event_puts_mode_back(std::uint32_t event);
 
 } // namespace floyd

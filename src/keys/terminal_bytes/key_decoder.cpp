@@ -1,6 +1,6 @@
 #include "key_decoder.hpp"
 
-#include "signed_byte.hpp"
+#include "keys/signed_byte.hpp"
 
 #include <cstring>
 
@@ -11,6 +11,7 @@ constexpr unsigned char escape_byte = 0x1B;
 constexpr unsigned char bell_byte = 0x07;
 constexpr unsigned char csi_8bit = 0x9B;
 constexpr unsigned char ss3_8bit = 0x8F;
+constexpr unsigned char st_8bit = 0x9C;
 constexpr std::uint32_t saturation = 0xFFFFFF;
 // What ends a bracketed paste.
 constexpr char paste_end[] = "\033[201~";
@@ -52,6 +53,16 @@ bool opens_string(unsigned char byte) {
     return byte == 'P' || byte == ']' || byte == '_' || byte == '^' || byte == 'X';
 }
 
+// DCS, SOS, OSC, PM and APC as a terminal in 8-bit mode sends them: the 7-bit ESC P, ESC X,
+// ESC ], ESC ^ and ESC _ in one byte each.
+bool opens_8bit_string(unsigned char byte) {
+    return byte == 0x90 || byte == 0x98 || byte == 0x9D || byte == 0x9E || byte == 0x9F;
+}
+
+bool is_utf8_continuation(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0xBF;
+}
+
 key_step wait_for_more(bool short_wait) {
     return {key_outcome::need_more, 0, short_wait, true};
 }
@@ -61,9 +72,9 @@ key_step end_with_key(key_decoder& decoder, int result, bool byte_used = true) {
     return {key_outcome::key, result, false, byte_used};
 }
 
-key_step end_without_key(key_decoder& decoder) {
+key_step end_without_key(key_decoder& decoder, bool byte_used = true) {
     decoder = key_decoder{};
-    return {key_outcome::not_a_key, 0, false, true};
+    return {key_outcome::not_a_key, 0, false, byte_used};
 }
 
 void begin_sequence(key_decoder& decoder, key_phase phase) {
@@ -82,6 +93,13 @@ key_step start_character(key_decoder& decoder, unsigned char byte) {
         begin_sequence(decoder, byte == csi_8bit ? key_phase::csi : key_phase::ss3);
         decoder.lead = byte;
         return wait_for_more(false);
+    }
+    // The same goes for the string controls, which open late replies as ESC ] and the others do,
+    // and are told from a key the same way: by what follows at once.
+    if (opens_8bit_string(byte)) {
+        begin_sequence(decoder, key_phase::text);
+        decoder.lead = byte;
+        return wait_for_more(true);
     }
     const std::uint8_t continuations = utf8_continuations(byte);
     if (continuations != 0) {
@@ -275,7 +293,7 @@ bool is_reply_final(unsigned char final_byte) {
 
 key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
     constexpr std::uint32_t release_event = 3;
-    const bool plain = decoder.marker == 0 && !decoder.intermediate;
+    const bool plain = decoder.marker == 0 && decoder.intermediate == 0;
     const auto& fields = decoder.fields;
     if (decoder.marker == '<' && (final_byte == 'M' || final_byte == 'm')) {
         return end_without_key(decoder); // SGR mouse report
@@ -299,6 +317,9 @@ key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
     }
     if (plain && final_byte == 'M' && decoder.parameters == 3) {
         return end_without_key(decoder); // urxvt mouse report
+    }
+    if (decoder.marker == 0 && decoder.intermediate == '&' && final_byte == 'w') {
+        return end_without_key(decoder); // DEC locator report
     }
     if (plain && decoder.parameters >= 2 && fields[1][1] == release_event) {
         return end_without_key(decoder); // a key released, in the kitty protocol's event field
@@ -358,11 +379,12 @@ key_step in_csi(key_decoder& decoder, unsigned char byte) {
         // An X10 mouse report's three bytes come in the same write; with nothing after it at
         // once, this is F1 in the SCO layout.
         decoder.phase = key_phase::x10_mouse;
+        decoder.lead = 0; // from here on: a UTF-8 lead among the report's values
         decoder.remaining = 3;
         return wait_for_more(true);
     }
     if (is_parameter_byte(byte)) {
-        if (decoder.intermediate) {
+        if (decoder.intermediate != 0) {
             return end_with_key(decoder, 0, false); // parameters after intermediates: broken
         }
         take_csi_parameter(decoder, byte, first);
@@ -370,11 +392,11 @@ key_step in_csi(key_decoder& decoder, unsigned char byte) {
     }
     if (is_intermediate_byte(byte)) {
         // rxvt ends Shift+key with '$' where others put '~': "ESC [ 2 $" is Shift+Insert.
-        if (byte == '$' && decoder.marker == 0 && !decoder.intermediate &&
+        if (byte == '$' && decoder.marker == 0 && decoder.intermediate == 0 &&
             decoder.parameters == 1) {
             return end_with_key(decoder, 0);
         }
-        decoder.intermediate = true;
+        decoder.intermediate = byte;
         return wait_for_more(false);
     }
     if (is_final_byte(byte)) {
@@ -414,18 +436,20 @@ bool fits_in_string(unsigned char byte) {
     return (byte >= 0x20 && byte != 0x7F) || byte == escape_byte || byte == bell_byte;
 }
 
-// What looked like a string was not one: it was Alt plus the key that opened it, and the byte
-// that showed it starts whatever comes next.
+// What looked like a string was not one: it was Alt plus the key that opened it (or the 8-bit
+// byte's own code), and the byte that showed it starts whatever comes next.
 key_step not_a_string(key_decoder& decoder) {
-    return end_with_key(decoder, decoder.lead, false);
+    return end_with_key(decoder, character_code(decoder.lead), false);
 }
 
 key_step in_text(key_decoder& decoder, unsigned char byte) {
+    // The 8-bit ST ends only a string that an 8-bit control opened: in a 7-bit one it may be a
+    // byte of a UTF-8 window title.
+    if (byte == bell_byte || (byte == st_8bit && decoder.lead >= 0x80)) {
+        return end_without_key(decoder);
+    }
     if (!fits_in_string(byte)) {
         return not_a_string(decoder);
-    }
-    if (byte == bell_byte) {
-        return end_without_key(decoder);
     }
     if (byte == escape_byte) {
         decoder.phase = key_phase::text_escape;
@@ -449,6 +473,35 @@ key_step in_paste(key_decoder& decoder, unsigned char byte) {
         }
     } else {
         decoder.remaining = byte == escape_byte ? 1 : 0;
+    }
+    return wait_for_more(false);
+}
+
+// One value of an X10 mouse report. With the UTF-8 form (mode 1005) a value of 128 or more, a
+// column or row past 95, is two bytes, a lead and a continuation; in the plain form every value
+// is one byte, 0x80 and above included. A lead followed by a continuation is taken for one value:
+// read as the plain form, the report would then be a value short, and a pause ends it all the
+// same, where the other way round its last byte would be left over as a key.
+key_step in_x10_mouse(key_decoder& decoder, unsigned char byte) {
+    if (decoder.lead != 0) {
+        decoder.lead = 0;
+        if (is_utf8_continuation(byte)) {
+            if (--decoder.remaining == 0) {
+                return end_without_key(decoder);
+            }
+            return wait_for_more(false);
+        }
+        // The lead was a plain one-byte value, and this byte is the next one.
+        if (--decoder.remaining == 0) {
+            return end_without_key(decoder, false);
+        }
+    }
+    if (utf8_continuations(byte) == 1) {
+        decoder.lead = byte;
+        return wait_for_more(false);
+    }
+    if (--decoder.remaining == 0) {
+        return end_without_key(decoder);
     }
     return wait_for_more(false);
 }
@@ -477,10 +530,7 @@ key_step feed_key_byte(key_decoder& decoder, unsigned char byte) {
         }
         return end_with_key(decoder, 0, false);
     case key_phase::x10_mouse:
-        if (--decoder.remaining == 0) {
-            return end_without_key(decoder);
-        }
-        return wait_for_more(false);
+        return in_x10_mouse(decoder, byte);
     case key_phase::ss3:
         return in_ss3(decoder, byte);
     case key_phase::text:
@@ -520,12 +570,12 @@ key_step finish_key_on_idle(key_decoder& decoder) {
         return end_with_key(decoder, 0);
     case key_phase::text:
     case key_phase::text_escape:
-        // A reply never pauses before its end: this was Alt+P, Alt+], ... and what was typed
-        // after it at once.
-        return end_with_key(decoder, decoder.lead);
+        // A reply never pauses before its end: this was Alt+P, Alt+], ... (or an 8-bit byte) and
+        // what was typed after it at once.
+        return end_with_key(decoder, character_code(decoder.lead));
     case key_phase::x10_mouse:
         // Nothing after CSI M: the SCO layout's F1. A mouse report cut short is no key.
-        if (decoder.remaining == 3) {
+        if (decoder.remaining == 3 && decoder.lead == 0) {
             return end_with_key(decoder, 0);
         }
         return end_without_key(decoder);

@@ -42,8 +42,12 @@ std::int32_t read_one_key(const byte_source& source, const key_waits& waits) {
         if (status == byte_wait::failed) {
             return -1;
         }
-        const key_step step =
+        key_step step =
             status == byte_wait::quiet ? finish_key_on_idle(decoder) : feed_key_byte(decoder, byte);
+        if (step.outcome == key_outcome::not_a_key && !step.byte_used) {
+            // A report that ended a byte early: that byte starts what comes next.
+            step = feed_key_byte(decoder, byte);
+        }
         switch (step.outcome) {
         case key_outcome::need_more:
             timeout_ms = wait_after(step, waits);
