@@ -4,9 +4,9 @@
 // key after key always works through the whole input.
 //
 // Input: a first byte whose bit 0 says whether sequences are queued, then four bytes a record:
-// flags (bit 0 a key event, bit 1 pressed, bit 2 Ctrl held, bit 3 Alt held, bit 4 a pause longer
-// than every wait before it, bit 5 an empty read before it), the virtual-key code, and the UTF-16
-// unit, low byte first.
+// flags (bit 0 a key event, bit 1 pressed, bits 2 and 3 Left Ctrl and Right Alt held, bits 6 and
+// 7 Left Alt and Right Ctrl held, bit 4 a pause longer than every wait before it, bit 5 an empty
+// read before it), the virtual-key code, and the UTF-16 unit, low byte first.
 #include "keys/console_records/console_reader.hpp"
 #include "utf8_code_page.hpp"
 
@@ -56,12 +56,11 @@ floyd::record_wait next_record(void* context, int timeout_ms, floyd::console_rec
     console.pause_taken = false;
     console.empty_taken = false;
     ++console.records_given;
-    record = {(fields[0] & 1) != 0,
-              (fields[0] & 2) != 0,
-              fields[1],
+    record = {(fields[0] & 1) != 0, (fields[0] & 2) != 0, fields[1],
               static_cast<std::uint16_t>(fields[2] | (fields[3] << 8)),
-              (fields[0] & 4) != 0,
-              (fields[0] & 8) != 0};
+              static_cast<std::uint32_t>(
+                  ((fields[0] & 4) != 0 ? 0x8 : 0) | ((fields[0] & 8) != 0 ? 0x1 : 0) |
+                  ((fields[0] & 0x40) != 0 ? 0x2 : 0) | ((fields[0] & 0x80) != 0 ? 0x4 : 0))};
     return floyd::record_wait::record;
 }
 

@@ -294,28 +294,20 @@ TEST(KeyReader, ReportsAreConsumedWholeAndAreNotKeys) {
         "\033[M#\xc3\xa8\xc4\xa0",
         // The plain form's bytes that look like the start of a UTF-8 value, followed by a byte
         // that cannot go on with one.
-        "\033[M \xc3"
-        "A",
+        "\033[M \xc3\x41",
         "\033[M\xc3\xc3\xc3",
         // DEC locator reports: button down at row 10, column 20, page 1; and one without a page.
         "\033[2;4;10;20;1&w",
         "\033[1;0;5;7&w",
         // Strings from a terminal in 8-bit mode: OSC ended by ST (0x9C) or BEL, DCS, APC, PM
         // and SOS, and one ended by the 7-bit ST.
-        "\x9d"
-        "11;rgb:0000/0000/0000\x9c",
-        "\x9d"
-        "0;title\x07",
-        "\x90"
-        "1$r0m\x9c",
-        "\x9f"
-        "Gi=1;OK\x9c",
-        "\x9e"
-        "privacy\x9c",
-        "\x98"
-        "start of string\x9c",
-        "\x9d"
-        "11;rgb:ffff\033\\",
+        "\23511;rgb:0000/0000/0000\234",
+        "\2350;title\x07",
+        "\2201$r0m\234",
+        "\237Gi=1;OK\234",
+        "\236privacy\234",
+        "\230start of string\234",
+        "\23511;rgb:ffff\033\\",
         // A 7-bit OSC whose UTF-8 title holds the byte 0x9C (U+015C): that byte ends nothing.
         "\033]2;\xc5\x9c title\x07",
     };
@@ -344,10 +336,7 @@ TEST(KeyReader, AnEightBitStringControlAloneIsItsOwnByte) {
         {{"\x9d"}, -99},
         {{"\x90", short_pause, "x"}, -112, "x"},
         {{"\x9f\x01"}, -97},
-        {{"\x9d"
-          "ab\x01z"},
-         -99,
-         "z"},
+        {{"\235ab\x01z"}, -99, "z"},
     });
 }
 

@@ -291,12 +291,27 @@ bool is_reply_final(unsigned char final_byte) {
     return final_byte != 0 && std::strchr(reply_finals, final_byte) != nullptr;
 }
 
+// SGR (CSI < b;x;y M or m), urxvt (CSI b;x;y M) and DEC locator (CSI Pe;Pb;Pr;Pc;Pp & w)
+// reports. X10 reports have a phase of their own.
+bool is_mouse_report(const key_decoder& decoder, unsigned char final_byte) {
+    if (decoder.marker == '<') {
+        return final_byte == 'M' || final_byte == 'm';
+    }
+    if (decoder.marker != 0) {
+        return false;
+    }
+    if (decoder.intermediate == 0) {
+        return final_byte == 'M' && decoder.parameters == 3;
+    }
+    return decoder.intermediate == '&' && final_byte == 'w';
+}
+
 key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
     constexpr std::uint32_t release_event = 3;
     const bool plain = decoder.marker == 0 && decoder.intermediate == 0;
     const auto& fields = decoder.fields;
-    if (decoder.marker == '<' && (final_byte == 'M' || final_byte == 'm')) {
-        return end_without_key(decoder); // SGR mouse report
+    if (is_mouse_report(decoder, final_byte)) {
+        return end_without_key(decoder);
     }
     if (decoder.marker == '?' || decoder.marker == '>') {
         if (is_reply_final(final_byte)) {
@@ -314,12 +329,6 @@ key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
     }
     if (plain && final_byte == '~' && decoder.parameters == 1 && fields[0][0] == 201) {
         return end_without_key(decoder); // an end marker on its own
-    }
-    if (plain && final_byte == 'M' && decoder.parameters == 3) {
-        return end_without_key(decoder); // urxvt mouse report
-    }
-    if (decoder.marker == 0 && decoder.intermediate == '&' && final_byte == 'w') {
-        return end_without_key(decoder); // DEC locator report
     }
     if (plain && decoder.parameters >= 2 && fields[1][1] == release_event) {
         return end_without_key(decoder); // a key released, in the kitty protocol's event field
