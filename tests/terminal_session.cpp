@@ -67,9 +67,9 @@ void make_nonblocking(int fd) {
         dup2(slave, 1);
         dup2(slave, 2);
         if (options.stdin_access >= 0) {
-            const char* const name = ttyname(slave);
-            if (name == nullptr) {
-                child_fail("ttyname");
+            char name[256] = {};
+            if (ttyname_r(slave, name, sizeof name) != 0) {
+                child_fail("ttyname_r");
             }
             redirect(name, options.stdin_access | O_NOCTTY, 0);
         }

@@ -229,6 +229,9 @@ bool ends_a_process_by_default(int number) {
         sigaddset(&only_this, number);
         sigprocmask(SIG_UNBLOCK, &only_this, nullptr);
         raise(number);
+        // cppcheck takes raise() for a call that never returns; where the action is to ignore
+        // the signal, it returns.
+        // cppcheck-suppress unreachableCode
         _exit(0);
     }
     int status = 0;

@@ -28,14 +28,14 @@ inline std::string temporary_folder() {
 
 // Whether every user can reach into `folder`: each folder on its path lets others through.
 inline bool reachable_by_everyone(const std::string& folder) {
-    for (std::string at = folder; !at.empty(); at = at.substr(0, at.find_last_of('/'))) {
+    std::string at = folder;
+    while (!at.empty()) {
         struct stat facts {};
         if (stat(at.c_str(), &facts) != 0 || (facts.st_mode & S_IXOTH) == 0) {
             return false;
         }
-        if (at.find('/') == std::string::npos) {
-            break;
-        }
+        const std::size_t slash = at.find_last_of('/');
+        at.resize(slash == std::string::npos ? 0 : slash);
     }
     return true;
 }
