@@ -13,11 +13,26 @@ set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${floyd_folder_permissions})
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${floyd_folder_permissions})
 
 if(WIN32)
-    # A Windows program's folder: everything at its top.
+    # A Windows program's folder: everything at its top, the documents with Windows' line ends so
+    # that Notepad of any age shows them as lines.
+    set(floyd_windows_documents ${CMAKE_CURRENT_BINARY_DIR}/windows-documents)
+    foreach(document README.md LICENSE)
+        file(READ ${CMAKE_CURRENT_SOURCE_DIR}/${document} floyd_text)
+        string(REPLACE "\r\n" "\n" floyd_text "${floyd_text}")
+        string(REPLACE "\n" "\r\n" floyd_text "${floyd_text}")
+        file(WRITE ${floyd_windows_documents}/${document} "${floyd_text}")
+    endforeach()
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS README.md LICENSE)
     install(TARGETS floyd RUNTIME DESTINATION . COMPONENT program)
-    install(FILES README.md DESTINATION . COMPONENT documents)
-    install(FILES LICENSE DESTINATION . RENAME LICENSE.txt COMPONENT documents)
-    set(CPACK_PACKAGE_FILE_NAME "floyd-${PROJECT_VERSION}-win64")
+    install(FILES ${floyd_windows_documents}/README.md DESTINATION . COMPONENT documents)
+    install(FILES ${floyd_windows_documents}/LICENSE DESTINATION . RENAME LICENSE.txt
+            COMPONENT documents)
+    # win64 for x64, as it always was; winarm64 for Windows on ARM.
+    if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(ARM64|aarch64)$")
+        set(CPACK_PACKAGE_FILE_NAME "floyd-${PROJECT_VERSION}-winarm64")
+    else()
+        set(CPACK_PACKAGE_FILE_NAME "floyd-${PROJECT_VERSION}-win64")
+    endif()
     set(CPACK_GENERATOR ZIP)
 else()
     include(GNUInstallDirs)
@@ -47,7 +62,28 @@ else()
 
     set(CPACK_PACKAGE_FILE_NAME
         "floyd-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
-    set(CPACK_GENERATOR DEB TGZ)
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        set(CPACK_GENERATOR DEB TGZ)
+    else()
+        set(CPACK_GENERATOR TGZ) # macOS: no .deb
+    endif()
+endif()
+
+# A .deb for another machine than the builder's: its architecture is the target's, and its Depends
+# line is worked out against the target's libraries, those of Debian's cross packages
+# (packaging/cpack_config.cmake), not the builder's.
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    set(floyd_debian_architectures aarch64 arm64 x86_64 amd64 armv7l armhf i686 i386)
+    list(FIND floyd_debian_architectures ${CMAKE_SYSTEM_PROCESSOR} floyd_at)
+    if(floyd_at LESS 0)
+        message(FATAL_ERROR "No Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
+    endif()
+    math(EXPR floyd_at "${floyd_at} + 1")
+    list(GET floyd_debian_architectures ${floyd_at} CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
+    get_filename_component(floyd_cross_root "${CMAKE_CXX_COMPILER}" NAME)
+    string(REGEX REPLACE "-g\\+\\+(-[0-9]+)?$" "" floyd_cross_triplet "${floyd_cross_root}")
+    set(CPACK_FLOYD_CROSS_LIBRARIES /usr/${floyd_cross_triplet}/lib)
+    set(CPACK_FLOYD_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/floyd)
 endif()
 
 set(CPACK_PACKAGE_NAME floyd)
@@ -55,7 +91,14 @@ set(CPACK_PACKAGE_VENDOR "the floyd authors")
 set(CPACK_PACKAGE_CONTACT "${floyd_maintainer}")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
-set(CPACK_STRIP_FILES ON)
+# Stripped, except on macOS: a Mach-O program for arm64 carries a code signature over its bytes,
+# which stripping afterwards would break (macOS then kills it at start), and no strip here signs
+# again. A release build has no debug information to strip there anyway.
+if(APPLE)
+    set(CPACK_STRIP_FILES OFF)
+else()
+    set(CPACK_STRIP_FILES ON)
+endif()
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}) # beside the build it packages
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_SOURCE_DIR}/packaging/cpack_config.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_SOURCE_DIR}/packaging/post_build.cmake)
@@ -68,7 +111,11 @@ set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(CPACK_FLOYD_CROSS_LIBRARIES)
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
+else()
+    set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${floyd_maintainer}")
 # The summary above is the synopsis; this is the extended description below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "floyd asks for a whole number, prints Floyd's triangle with that many rows
