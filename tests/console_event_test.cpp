@@ -152,6 +152,8 @@ TEST(ConsoleEvent, EverythingElsePassesWithoutEndingTheWait) {
         {"Right Alt+2 without Ctrl", held_press(right_alt, 0x32)},
         // AltGr dead keys (French AltGr+2 and AltGr+7, the Czech caron): the character comes with
         // the next key.
+        {"German ^, a dead key without AltGr", press(0xDC, 0)},
+        {"Shift+German `, a dead key without AltGr", held_press(shift, 0xDD)},
         {"AltGr+2, a dead key", held_press(altgr, 0x32)},
         {"AltGr+Shift+2", held_press(altgr | shift, 0x32)},
         {"AltGr+7, a dead key", held_press(altgr, 0x37)},
