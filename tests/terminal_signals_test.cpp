@@ -337,6 +337,9 @@ TEST(Signals, AModeAnotherProgramSetDuringTheWaitIsLeftInPlace) {
         SCOPED_TRACE(by_signal ? "ended by SIGTERM" : "ended by a key");
         terminal_session floyd = start();
         answer_and_reach_key_wait(floyd);
+        // floyd reads its raw mode back right after setting it, and a mode set in that instant
+        // would be taken for its own; under an emulator the instant is longer.
+        pause_ms(100);
         termios other = floyd.mode();
         other.c_lflag ^= ECHOCTL;
         other.c_cc[VMIN] = 1;

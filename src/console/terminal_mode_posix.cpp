@@ -84,10 +84,14 @@ bool switch_to_raw_mode() {
     // Known before the switch, so that a deadly signal arriving just after it still recognises
     // the terminal as floyd's.
     terminal.raw_mode = raw_terminal_mode_of(found);
+    // Held before the switch, not after it: a deadly signal taken the moment the switch is made
+    // (as the call returns) must still put the found mode back. Before the switch the terminal
+    // does not hold floyd's raw mode, and the handler then changes nothing.
+    terminal.holding_raw = 1;
     if (!set_mode(terminal.raw_mode)) {
+        terminal.holding_raw = 0;
         return false;
     }
-    terminal.holding_raw = 1;
     termios reported{};
     if (tcgetattr(terminal.fd, &reported) == 0) {
         terminal.raw_mode = reported; // as the driver keeps it, which may drop unsupported bits
