@@ -6,9 +6,10 @@ bytes, whoever builds them, wherever and whenever:
   0644 for everything else: CPack takes owners and modes from the staged files, that is from
   whoever built the package and under which umask, and `tar -x` as root keeps the owner;
 - members are in sorted order, and with SOURCE_DATE_EPOCH set every time stamp is that time (the
-  members', the zip's, the .deb's ar headers): CPack writes the time of the build;
-- gzip streams carry no file name and no time, and a zip member no extra fields (the Unix ones
-  carry the builder's user and group).
+  members', the zip's, the .deb's ar headers). CPack stamps them so itself when the variable is
+  set (CMake 3.25 does), and the time of the build when not; the rewrite keeps them so;
+- the gzip streams it writes carry no file name and no time, and a zip member no extra fields
+  (the Unix ones carry the builder's user and group).
 
 Usage: reproducible_archive.py PACKAGE...   (other files are left alone)
 """
