@@ -10,6 +10,7 @@
 #include <grp.h>
 #include <initializer_list>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
@@ -181,6 +182,21 @@ constexpr int command_done = -1;
     }
 }
 
+// The program runs under FLOYD_EMULATOR (its words separated by spaces) when that is set: an ARM
+// build tested under qemu-user, which the system cannot start by itself.
+std::vector<std::string> with_emulator(const std::vector<std::string>& command) {
+    std::vector<std::string> words;
+    const char* const emulator = std::getenv("FLOYD_EMULATOR");
+    if (emulator != nullptr) {
+        std::istringstream split(emulator);
+        for (std::string word; split >> word;) {
+            words.push_back(word);
+        }
+    }
+    words.insert(words.end(), command.begin(), command.end());
+    return words;
+}
+
 void make_pipe(int (&ends)[2]) {
     if (pipe(ends) != 0) {
         fail("pipe");
@@ -226,8 +242,9 @@ terminal_session::terminal_session(const std::vector<std::string>& command,
     }
     tcgetattr(slave_, &initial_);
 
-    std::vector<char*> argv(command.size() + 1, nullptr);
-    std::transform(command.begin(), command.end(), argv.begin(),
+    const std::vector<std::string> words = with_emulator(command);
+    std::vector<char*> argv(words.size() + 1, nullptr);
+    std::transform(words.begin(), words.end(), argv.begin(),
                    [](const std::string& word) { return const_cast<char*>(word.c_str()); });
 
     int output[2] = {-1, -1};

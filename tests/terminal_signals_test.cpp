@@ -207,6 +207,10 @@ TEST(JobControl, ContinuedInTheBackgroundASignalStillEndsIt) {
 
 // ---- signals
 
+// The C type by a name of its own: `struct sigaction name{}` is formatted apart by different
+// versions of clang-format.
+using signal_action = struct sigaction;
+
 // The signals floyd does not catch, as its README says: SIGKILL cannot be caught, and SIGPIPE and
 // SIGXFSZ are ignored, so that a closed pipe or a file-size limit is a failed write.
 bool left_to_the_system(int number) {
@@ -218,7 +222,7 @@ bool left_to_the_system(int number) {
 bool ends_a_process_by_default(int number) {
     const pid_t child = fork();
     if (child == 0) {
-        struct sigaction default_action {};
+        signal_action default_action{};
         default_action.sa_handler = SIG_DFL;
         sigemptyset(&default_action.sa_mask);
         sigaction(number, &default_action, nullptr);
@@ -252,7 +256,7 @@ bool ends_a_process_by_default(int number) {
 std::vector<int> deadly_signals() {
     std::vector<int> deadly;
     for (int number = 1; number < 256; ++number) {
-        struct sigaction current {};
+        signal_action current{};
         if (sigaction(number, nullptr, &current) == 0 && ends_a_process_by_default(number)) {
             deadly.push_back(number);
         }

@@ -26,11 +26,14 @@ inline std::string temporary_folder() {
     return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
+// The C type by a name of its own, which every version of clang-format formats alike.
+using file_status = struct stat;
+
 // Whether every user can reach into `folder`: each folder on its path lets others through.
 inline bool reachable_by_everyone(const std::string& folder) {
     std::string at = folder;
     while (!at.empty()) {
-        struct stat facts {};
+        file_status facts{};
         if (stat(at.c_str(), &facts) != 0 || (facts.st_mode & S_IXOTH) == 0) {
             return false;
         }
