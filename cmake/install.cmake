@@ -3,7 +3,32 @@
 # Components keep each package to the layout its platform expects: `cmake --install` puts the
 # program, the manual page and the documents (README, LICENSE) in the usual places; the Debian
 # package takes the program, the manual page compressed and Debian's own documents instead.
-set(floyd_maintainer "The floyd authors <floyd@example.org>")
+# The .deb names the project as its maintainer, reached at the address its commits are made
+# under, and the repository's web address as its home page. Both are read from the clone (the
+# last commit's address; the remote `origin` when it is a web address) unless given, as the
+# release workflow gives them; a build outside a clone without them leaves them out.
+find_package(Git QUIET)
+if(GIT_FOUND AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ce
+                    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                    OUTPUT_VARIABLE floyd_commit_address OUTPUT_STRIP_TRAILING_WHITESPACE
+                    ERROR_QUIET)
+    execute_process(COMMAND ${GIT_EXECUTABLE} remote get-url origin
+                    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                    OUTPUT_VARIABLE floyd_origin OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+if(NOT floyd_origin MATCHES "^https://")
+    set(floyd_origin "")
+endif()
+string(REGEX REPLACE "\\.git$" "" floyd_origin "${floyd_origin}")
+set(FLOYD_CONTACT_ADDRESS "${floyd_commit_address}" CACHE STRING
+    "The mail address the .deb names for the floyd maintainers")
+set(FLOYD_HOMEPAGE "${floyd_origin}" CACHE STRING "The project's web address, for the .deb")
+if(FLOYD_CONTACT_ADDRESS)
+    set(floyd_maintainer "floyd maintainers <${FLOYD_CONTACT_ADDRESS}>")
+else()
+    set(floyd_maintainer "floyd maintainers")
+endif()
 
 # Folders the install and the packages make are rwxr-xr-x whatever the builder's umask: Debian 13
 # gives users 002, which would make every folder of the .deb group-writable.
@@ -63,26 +88,25 @@ else()
     set(CPACK_PACKAGE_FILE_NAME
         "floyd-${PROJECT_VERSION}-${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR}")
     if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-        set(CPACK_GENERATOR DEB TGZ)
+        if(FLOYD_STATIC)
+            set(CPACK_GENERATOR TGZ) # Debian wants its programs linked to its libraries
+        else()
+            set(CPACK_GENERATOR DEB TGZ)
+        endif()
     else()
         set(CPACK_GENERATOR TGZ) # macOS: no .deb
     endif()
 endif()
 
 # A .deb for another machine than the builder's: its architecture is the target's, and its Depends
-# line is worked out against the target's libraries, those of Debian's cross packages
-# (packaging/cpack_config.cmake), not the builder's.
+# line is worked out from the target's own symbols files (packaging/cpack_config.cmake), not the
+# builder's.
 if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    set(floyd_debian_architectures aarch64 arm64 x86_64 amd64 armv7l armhf i686 i386)
-    list(FIND floyd_debian_architectures ${CMAKE_SYSTEM_PROCESSOR} floyd_at)
-    if(floyd_at LESS 0)
+    if(NOT floyd_debian_architecture)
         message(FATAL_ERROR "No Debian architecture known for ${CMAKE_SYSTEM_PROCESSOR}")
     endif()
-    math(EXPR floyd_at "${floyd_at} + 1")
-    list(GET floyd_debian_architectures ${floyd_at} CPACK_DEBIAN_PACKAGE_ARCHITECTURE)
-    get_filename_component(floyd_cross_root "${CMAKE_CXX_COMPILER}" NAME)
-    string(REGEX REPLACE "-g\\+\\+(-[0-9]+)?$" "" floyd_cross_triplet "${floyd_cross_root}")
-    set(CPACK_FLOYD_CROSS_LIBRARIES /usr/${floyd_cross_triplet}/lib)
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${floyd_debian_architecture})
+    set(CPACK_FLOYD_CROSS_ARCHITECTURE ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE})
     set(CPACK_FLOYD_PROGRAM ${CMAKE_CURRENT_BINARY_DIR}/floyd)
 endif()
 
@@ -111,12 +135,15 @@ set(CPACK_VERBATIM_VARIABLES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-if(CPACK_FLOYD_CROSS_LIBRARIES)
+if(CPACK_FLOYD_CROSS_ARCHITECTURE)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
 else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${floyd_maintainer}")
+if(FLOYD_HOMEPAGE)
+    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FLOYD_HOMEPAGE}")
+endif()
 # The summary above is the synopsis; this is the extended description below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "floyd asks for a whole number, prints Floyd's triangle with that many rows
 (1, 2, 3, ... row after row, each row one number longer than the one before),

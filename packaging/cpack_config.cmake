@@ -8,28 +8,37 @@ if(CPACK_GENERATOR STREQUAL "DEB")
         message(FATAL_ERROR "The .deb needs the packages file and dpkg-dev (for dpkg-shlibdeps, "
                             "which works out its Depends line): apt-get install file dpkg-dev")
     endif()
-    if(CPACK_FLOYD_CROSS_LIBRARIES)
-        # dpkg-shlibdeps finds the target's libraries in Debian's cross packages; their names
-        # there (libc6:arm64, libgcc-s1-arm64-cross) are, on the target, the packages' own.
+    if(CPACK_FLOYD_CROSS_ARCHITECTURE)
+        # dpkg-shlibdeps reads the target's own symbols files: those of its C and C++ libraries
+        # installed for that architecture (multiarch), which say in which version each symbol
+        # came. Debian's cross packages carry only a shlibs file, which names the version they
+        # were built from, not the one the program needs.
+        set(floyd_arch ${CPACK_FLOYD_CROSS_ARCHITECTURE})
+        foreach(floyd_library libc6 libstdc++6)
+            if(NOT EXISTS /var/lib/dpkg/info/${floyd_library}:${floyd_arch}.symbols)
+                message(FATAL_ERROR
+                    "The ${floyd_arch} .deb's Depends line is worked out from the ${floyd_arch} "
+                    "libraries' symbols files: dpkg --add-architecture ${floyd_arch} && "
+                    "apt-get update && apt-get install libc6:${floyd_arch} "
+                    "libstdc++6:${floyd_arch}")
+            endif()
+        endforeach()
         set(floyd_shlibdeps_folder ${CPACK_PACKAGE_DIRECTORY}/shlibdeps)
         file(REMOVE_RECURSE ${floyd_shlibdeps_folder})
         file(MAKE_DIRECTORY ${floyd_shlibdeps_folder}/debian)
         file(WRITE ${floyd_shlibdeps_folder}/debian/control
-             "Source: floyd\n\nPackage: floyd\nArchitecture: ${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}\n")
-        execute_process(COMMAND ${floyd_dpkg_shlibdeps} -O -l${CPACK_FLOYD_CROSS_LIBRARIES}
-                                -e ${CPACK_FLOYD_PROGRAM}
+             "Source: floyd\n\nPackage: floyd\nArchitecture: ${floyd_arch}\n")
+        execute_process(COMMAND dpkg-architecture -a ${floyd_arch} -f -c
+                                ${floyd_dpkg_shlibdeps} -O -e ${CPACK_FLOYD_PROGRAM}
                         WORKING_DIRECTORY ${floyd_shlibdeps_folder}
                         OUTPUT_VARIABLE floyd_shlibdeps ERROR_VARIABLE floyd_shlibdeps_errors
                         RESULT_VARIABLE floyd_shlibdeps_result)
         string(REGEX MATCH "shlibs:Depends=([^\n]*)" floyd_found "${floyd_shlibdeps}")
-        set(floyd_found_depends "${CMAKE_MATCH_1}")
-        if(NOT floyd_shlibdeps_result EQUAL 0 OR NOT floyd_found_depends MATCHES "libc6")
+        set(floyd_depends "${CMAKE_MATCH_1}")
+        if(NOT floyd_shlibdeps_result EQUAL 0 OR NOT floyd_depends MATCHES "libc6")
             message(FATAL_ERROR "dpkg-shlibdeps could not work out the Depends line:\n"
                                 "${floyd_shlibdeps_errors}")
         endif()
-        string(REGEX REPLACE "-[a-z0-9]+-cross" "" floyd_depends "${floyd_found_depends}")
-        string(REGEX REPLACE ":${CPACK_DEBIAN_PACKAGE_ARCHITECTURE}" "" floyd_depends
-               "${floyd_depends}")
         set(CPACK_DEBIAN_PACKAGE_DEPENDS "${floyd_depends}")
     endif()
     # Debian policy: the manual compressed, the license as a machine-readable copyright file, a

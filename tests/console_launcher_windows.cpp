@@ -37,10 +37,18 @@ constexpr DWORD patience_ms = 20000;
     std::exit(2);
 }
 
+HANDLE open_console_input() {
+    return CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                       nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
+// A launcher started with no console of its own (a hosted runner's job step, a service) makes
+// one, which floyd then shares as it would a user's.
 HANDLE console_input() {
-    const HANDLE input =
-        CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                    nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE input = open_console_input();
+    if (input == INVALID_HANDLE_VALUE && AllocConsole() != 0) {
+        input = open_console_input();
+    }
     if (input == INVALID_HANDLE_VALUE) {
         give_up("CONIN$");
     }
