@@ -13,5 +13,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 find_program(FLOYD_QEMU_AARCH64 qemu-aarch64 NO_CMAKE_FIND_ROOT_PATH)
 if(FLOYD_QEMU_AARCH64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${FLOYD_QEMU_AARCH64} -L /usr/aarch64-linux-gnu)
+    # The libraries of the cross packages, also ahead of the system's cache: where the same
+    # machine's libraries are installed beside the system's (multiarch, for the .debs' Depends),
+    # the cache names those, and the cross loader with another build's C library hangs.
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${FLOYD_QEMU_AARCH64} -L /usr/aarch64-linux-gnu
+        -E LD_LIBRARY_PATH=/usr/aarch64-linux-gnu/lib)
 endif()

@@ -14,5 +14,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 find_program(FLOYD_QEMU_ARM qemu-arm NO_CMAKE_FIND_ROOT_PATH)
 if(FLOYD_QEMU_ARM)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${FLOYD_QEMU_ARM} -L /usr/arm-linux-gnueabihf)
+    # The libraries of the cross packages, also ahead of the system's cache: where the same
+    # machine's libraries are installed beside the system's (multiarch, for the .debs' Depends),
+    # the cache names those, and the cross loader with another build's C library hangs.
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${FLOYD_QEMU_ARM} -L /usr/arm-linux-gnueabihf
+        -E LD_LIBRARY_PATH=/usr/arm-linux-gnueabihf/lib)
 endif()

@@ -7,7 +7,7 @@
 // flags (bit 0 a key event, bit 1 pressed, bits 2 and 3 Left Ctrl and Right Alt held, bits 6 and
 // 7 Left Alt and Right Ctrl held, bit 4 a pause longer than every wait before it, bit 5 an empty
 // read before it), the virtual-key code, and the UTF-16 unit, low byte first.
-#include "keys/console_records/console_reader.hpp"
+#include "console/windows/console_reader.hpp"
 #include "utf8_code_page.hpp"
 
 #include <cstdint>

@@ -5,7 +5,7 @@
 // Input: terminal bytes, where 0xFE introduces a pause: 0xFE 0xFE is the byte 0xFE itself, 0xFE
 // followed by an even byte a pause between the short and the long wait, by an odd byte a pause
 // longer than both.
-#include "keys/terminal_bytes/key_reader.hpp"
+#include "console/terminal_keys/key_reader.hpp"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,5 +1,8 @@
 #include "reply.hpp"
 
+#include <algorithm>
+#include <cstring>
+
 namespace floyd {
 namespace {
 
@@ -136,6 +139,152 @@ reply_scan scan_reply(reply_reader& reader, const char* bytes, std::size_t size,
         return {reply_outcome::need_more, 0, reply_problem::none, size};
     }
     return finish_at_end_of_input(reader, size);
+}
+
+namespace {
+
+constexpr unsigned char utf8_mark[] = {0xEF, 0xBB, 0xBF};
+constexpr unsigned char utf16le_mark[] = {0xFF, 0xFE};
+
+enum class mark_match : std::uint8_t { none, partial, whole };
+
+template <std::size_t length>
+mark_match match(const unsigned char (&mark)[length], const unsigned char* bytes,
+                 std::size_t size) {
+    const std::size_t compared = std::min(size, length);
+    if (!std::equal(bytes, bytes + compared, mark)) {
+        return mark_match::none;
+    }
+    return compared == length ? mark_match::whole : mark_match::partial;
+}
+
+} // namespace
+
+encoding_start detect_reply_encoding(const unsigned char* bytes, std::size_t size,
+                                     bool input_ended) {
+    const mark_match utf8 = match(utf8_mark, bytes, size);
+    const mark_match utf16le = match(utf16le_mark, bytes, size);
+    if (utf8 == mark_match::whole) {
+        return {reply_encoding::bytes, sizeof utf8_mark};
+    }
+    if (utf16le == mark_match::whole) {
+        return {reply_encoding::utf16le, sizeof utf16le_mark};
+    }
+    if (!input_ended && (utf8 == mark_match::partial || utf16le == mark_match::partial)) {
+        return {reply_encoding::undecided, 0};
+    }
+    return {reply_encoding::bytes, 0};
+}
+
+std::size_t narrow_utf16le(unsigned char* bytes, std::size_t size) {
+    constexpr unsigned char not_of_a_number = '?';
+    const std::size_t units = size / 2;
+    for (std::size_t at = 0; at < units; ++at) {
+        const unsigned char low = bytes[2 * at];
+        const unsigned char high = bytes[2 * at + 1];
+        bytes[at] = high == 0 && low < 0x80 ? low : not_of_a_number;
+    }
+    return units;
+}
+
+namespace {
+
+// The reply as it is read: bytes[start, end) is what is still to be scanned.
+struct reply_input {
+    unsigned char bytes[4096];
+    std::size_t start = 0;
+    std::size_t end = 0;
+    bool ended = false;
+    reply_encoding encoding = reply_encoding::undecided;
+    // In UTF-16LE: the first byte of a code unit whose second byte the next read brings.
+    bool odd_byte_kept = false;
+    unsigned char odd_byte = 0;
+    // A byte that ends the input where it stands in a reply read as bytes (Windows' Ctrl+Z), or -1.
+    int end_mark = -1;
+};
+
+std::size_t read_into(reply_input& input, std::size_t at, const reply_streams& streams) {
+    const std::size_t got = streams.read(streams.context, reinterpret_cast<char*>(input.bytes + at),
+                                         sizeof input.bytes - at);
+    input.ended = got == 0;
+    return got;
+}
+
+// Called once what was read is used up. The first call reads until the start of the input says
+// how the reply is written, and passes over a byte-order mark.
+void refill_reply_input(reply_input& input, const reply_streams& streams) {
+    std::size_t size = 0;
+    if (input.encoding == reply_encoding::undecided) {
+        encoding_start start{};
+        do {
+            size += read_into(input, size, streams);
+            start = detect_reply_encoding(input.bytes, size, input.ended);
+        } while (start.encoding == reply_encoding::undecided);
+        input.encoding = start.encoding;
+        size -= start.mark_size;
+        std::memmove(input.bytes, input.bytes + start.mark_size, size);
+    } else {
+        if (input.odd_byte_kept) {
+            input.bytes[0] = input.odd_byte;
+            size = 1;
+        }
+        size += read_into(input, size, streams);
+    }
+    if (input.encoding == reply_encoding::bytes && input.end_mark >= 0) {
+        const void* const mark = std::memchr(input.bytes, input.end_mark, size);
+        if (mark != nullptr) {
+            size = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - input.bytes);
+            input.ended = true;
+        }
+    }
+    input.start = 0;
+    input.end = size;
+    if (input.encoding == reply_encoding::utf16le) {
+        input.odd_byte_kept = size % 2 != 0;
+        if (input.odd_byte_kept) {
+            input.odd_byte = input.bytes[size - 1];
+        }
+        input.end = narrow_utf16le(input.bytes, size);
+    }
+}
+
+constexpr char prompt[] = "Input a number : ";
+
+const char* problem_message(reply_problem problem) {
+    if (problem == reply_problem::out_of_range) {
+        return "floyd: that number is out of range; type one from -2147483648 to 2147483647";
+    }
+    return "floyd: that is not a whole number; type one such as 4";
+}
+
+} // namespace
+
+std::int32_t read_row_count(const reply_streams& streams) {
+    reply_input input;
+    input.end_mark = streams.end_mark;
+    for (;;) {
+        streams.write(streams.context, prompt, sizeof prompt - 1);
+        reply_reader reader;
+        for (;;) {
+            if (input.start == input.end && !input.ended) {
+                refill_reply_input(input, streams);
+            }
+            const reply_scan scan =
+                scan_reply(reader, reinterpret_cast<const char*>(input.bytes + input.start),
+                           input.end - input.start, input.ended);
+            input.start += scan.consumed;
+            if (scan.outcome == reply_outcome::row_count) {
+                return scan.row_count;
+            }
+            if (scan.outcome == reply_outcome::end_of_input) {
+                return 0;
+            }
+            if (scan.outcome == reply_outcome::ask_again) {
+                streams.report(streams.context, problem_message(scan.problem));
+                break;
+            }
+        }
+    }
 }
 
 } // namespace floyd

@@ -37,4 +37,47 @@ struct reply_scan {
 // follows them. After `ask_again` the reader is ready for the next line.
 reply_scan scan_reply(reply_reader& reader, const char* bytes, std::size_t size, bool input_ended);
 
+// How the reply is written, from what stands at its very start. A byte-order mark is not part of
+// the reply: an editor's UTF-8 mark is passed over, and Windows PowerShell 5.1's
+// `"4" > reply.txt` writes UTF-16LE behind one, which is read as what it is.
+enum class reply_encoding : std::uint8_t {
+    undecided, // the bytes so far are the start of a mark, and more may follow
+    bytes,     // one byte a character (ASCII, UTF-8 or a code page), behind a UTF-8 mark or none
+    utf16le,
+};
+
+struct encoding_start {
+    reply_encoding encoding;
+    std::size_t mark_size; // bytes of the mark, to be passed over
+};
+
+encoding_start detect_reply_encoding(const unsigned char* bytes, std::size_t size,
+                                     bool input_ended);
+
+// Turns the first `size / 2` UTF-16LE code units of `bytes` into one byte each, in place, and
+// returns how many: an ASCII unit is that character, any other one a byte that is no digit, sign
+// or white space, so it cannot be mistaken for part of a number. An odd last byte is left where
+// it is, for the caller to keep.
+std::size_t narrow_utf16le(unsigned char* bytes, std::size_t size);
+
+// Where the dialogue's question goes and its answer comes from: standard input and output, and
+// standard error for a refused reply, in the program.
+struct reply_streams {
+    // Reads what is ready into `bytes`: how many, 0 at the end of input.
+    std::size_t (*read)(void* context, char* bytes, std::size_t capacity);
+    void (*write)(void* context, const char* text, std::size_t size);
+    void (*report)(void* context, const char* message);
+    void* context;
+    // A byte that ends the input where it stands in a reply read as bytes (Windows' Ctrl+Z), or
+    // -1 for none.
+    int end_mark;
+};
+
+// The dialogue's question: writes the prompt, reads the reply, and asks again after a reply
+// without a usable number, until one comes; the end of input before any number means no rows.
+// The reply is read in blocks, so that from a terminal one block is one whole line and the rest
+// of the line after the number is taken off the terminal with it, never to be mistaken for the
+// key.
+std::int32_t read_row_count(const reply_streams& streams);
+
 } // namespace floyd

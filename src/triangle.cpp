@@ -1,7 +1,5 @@
 #include "triangle.hpp"
 
-#include "reporting_streams.hpp"
-
 #include <algorithm>
 #include <cstring>
 
@@ -143,15 +141,14 @@ void next_century(century_cells& cells) {
 struct block_output {
     char bytes[block_size];
     std::size_t used;
-    block_writer write_block;
-    void* context;
+    block_writer writer;
 };
 
 bool flush_block(block_output& out) {
     if (out.used == 0) {
         return true;
     }
-    const bool written = out.write_block(out.context, out.bytes, out.used);
+    const bool written = out.writer.write(out.writer.context, out.bytes, out.used);
     out.used = 0;
     return written;
 }
@@ -212,15 +209,14 @@ century_cells century_stripes;
 
 } // namespace
 
-bool write_triangle(std::int32_t row_count, std::int32_t first_row, block_writer write_block,
-                    void* context, bool flush_each_row) {
+bool write_triangle(std::int32_t row_count, std::int32_t first_row, const block_writer& writer,
+                    row_blocks blocks) {
     if (row_count <= 0 || first_row < 0 || first_row >= row_count) {
         return true;
     }
     block_output& out = output_block;
     out.used = 0;
-    out.write_block = write_block;
-    out.context = context;
+    out.writer = writer;
 
     const auto first = static_cast<std::uint64_t>(first_row);
     const std::uint64_t first_number = first * (first + 1) / 2 + 1;
@@ -239,22 +235,15 @@ bool write_triangle(std::int32_t row_count, std::int32_t first_row, block_writer
             return false;
         }
         out.bytes[out.used++] = '\n';
-        if (flush_each_row && !flush_block(out)) {
+        if (blocks == row_blocks::each_row && !flush_block(out)) {
             return false;
         }
     }
     return flush_block(out);
 }
 
-namespace {
-bool write_block_to_standard_output(void* /*context*/, const char* bytes, std::size_t size) {
-    return write_standard_output(bytes, size);
-}
-} // namespace
-
-void print_triangle(std::int32_t row_count) {
-    write_triangle(row_count, 0, write_block_to_standard_output, nullptr,
-                   standard_output_is_terminal());
+void print_triangle(std::int32_t row_count, const block_writer& writer, row_blocks blocks) {
+    write_triangle(row_count, 0, writer, blocks);
 }
 
 } // namespace floyd

@@ -1,4 +1,4 @@
-#include "keys/console_records/console_event.hpp"
+#include "console/windows/console_event.hpp"
 
 #include <gtest/gtest.h>
 

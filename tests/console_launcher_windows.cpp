@@ -18,7 +18,8 @@
 //   ctrl-c          send CTRL_C_EVENT to every process on the console
 //   exit            wait for floyd to end
 //   kill            end floyd with TerminateProcess, as `taskkill /f` does, then as exit
-// Prints lines: mode-before=0x..., mode-during=0x..., exit=0x..., mode-after=0x...
+//   left            report how many input records are still queued
+// Prints lines: mode-before=0x..., mode-during=0x..., exit=0x..., mode-after=0x..., left=N
 #include <windows.h>
 
 #include <cstdio>
@@ -195,6 +196,12 @@ void run_step(launch& run, const wchar_t* step) {
         }
     } else if (std::wcscmp(step, L"exit") == 0) {
         wait_for_exit(run);
+    } else if (std::wcscmp(step, L"left") == 0) {
+        DWORD left = 0;
+        if (GetNumberOfConsoleInputEvents(run.input, &left) == 0) {
+            give_up("GetNumberOfConsoleInputEvents");
+        }
+        std::printf("left=%lu\n", left);
     } else if (std::wcscmp(step, L"kill") == 0) {
         TerminateProcess(run.process.hProcess, 1);
         wait_for_exit(run);

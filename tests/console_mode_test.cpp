@@ -1,6 +1,6 @@
 // The console input mode around the Windows key wait, against consoles that behave as Windows'
 // own does: one that applies a mode before refusing it, and one another program changes.
-#include "keys/console_records/console_mode.hpp"
+#include "console/windows/console_mode.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The Windows console key wait's reading loop, driven with scripted records: zero-record reads,
 // surrogate halves with releases between them, stray releases, failures, and escape sequences
 // queued as characters under VT input.
-#include "keys/console_records/console_reader.hpp"
+#include "console/windows/console_reader.hpp"
 #include "utf8_code_page.hpp"
 
 #include <gtest/gtest.h>
@@ -209,7 +209,26 @@ TEST(ConsoleReader, SequencesQueuedUnderVtInputAreOneKeyAndLeaveNothing) {
              0,
              1},
             {"ESC [ cut short is Alt+[", {typed('\033'), typed('['), press(0x70)}, '['},
-            {"Esc cut short by e acute", {typed('\033'), press(0, 0xE9), press(0x41, 'a')}, 27, 1},
+            // Esc followed at once by another key is Alt plus that key: e acute's own code (its
+            // first byte in UTF-8 here), its press taken with the ESC, the a after it left.
+            {"Esc, then e acute at once",
+             {typed('\033'), press(0, 0xE9), press(0x41, 'a')},
+             -61,
+             1},
+            {"a broken sequence, then Up: the rest is taken",
+             {typed('\033'), typed('['), typed('1'), typed('\033'), typed('['), typed('A'),
+              press(0x41, 'a')},
+             0,
+             1},
+            {"a broken sequence, a string it breaks, then Up: all of it taken",
+             {typed('\033'), typed('['), typed('1'), typed('\033'), typed(']'), typed('a'),
+              typed('\033'), typed('['), typed('A'), press(0x41, 'a')},
+             0,
+             1},
+            {"a broken sequence, then e acute: the character is the rest",
+             {typed('\033'), typed('['), typed('1'), press(0, 0xE9), press(0x41, 'a')},
+             0,
+             1},
         },
         true);
 }

@@ -1,7 +1,8 @@
 // The key wait's reading loop, driven with scripted bytes and pauses: the code each key gives,
 // what is taken off the terminal with it, and what is left queued for the next reader.
-#include "keys/terminal_bytes/key_decoder.hpp"
+#include "console/terminal_keys/key_decoder.hpp"
 #include "scripted_terminal.hpp"
+#include "split_sequences.hpp"
 
 #include <gtest/gtest.h>
 
@@ -340,24 +341,17 @@ TEST(KeyReader, AnEightBitStringControlAloneIsItsOwnByte) {
     });
 }
 
-// A terminal writes one key in one go; a slow link may still split it, anywhere after its first
-// two bytes, and it is still one key. Only a pause right after a lone ESC means Esc itself, and
-// one right after ESC ] (or P, _, ^, X) means Alt plus that key.
+// A terminal writes one key in one go; a slow link may still split it, anywhere after its start,
+// and it is still one key (a report still none: the key after it ends the wait).
 TEST(KeyReader, AKeySplitByASlowLinkIsStillOneKey) {
-    const std::pair<std::string, int> keys[] = {
-        {"\033[A", 0},         {"\033OP", 0},          {"\033[1;5C", 0},          {"\033[15~", 0},
-        {"\033[[A", 0},        {"\033OM", 13},         {"\033\xc3\xa9", -61},     {"\xc3\xa9", -61},
-        {"\xe2\x82\xac", -30}, {"\033[<0;3;4Mq", 'q'}, {"\033]11;x\033\\q", 'q'},
-    };
-    for (const auto& [bytes, result] : keys) {
-        // After ESC and a key that can open a terminal string a pause means Alt plus that key.
-        const bool string_opener = bytes.rfind("\033]", 0) == 0;
-        std::size_t first_split = bytes[0] == '\033' ? 2 : 1;
-        if (string_opener) {
-            first_split = 3;
-        }
-        for (std::size_t split = first_split; split < bytes.size(); ++split) {
-            expect_keys({{{bytes.substr(0, split), short_pause, bytes.substr(split)}, result}});
+    for (const auto& sequence : floyd_test::split_sequences) {
+        const std::string after = sequence.is_key ? "" : "q";
+        const int result = sequence.is_key ? sequence.code : 'q';
+        for (std::size_t split = floyd_test::first_split(sequence.bytes);
+             split < sequence.bytes.size(); ++split) {
+            expect_keys({{{sequence.bytes.substr(0, split), short_pause,
+                           sequence.bytes.substr(split) + after},
+                          result}});
         }
     }
 }
@@ -416,6 +410,9 @@ TEST(KeyReader, ABrokenUnitIsTheKeyBegunAndTheUnitAfterItIsTakenWhole) {
         {{"\033]a\033[1;5Aq"}, ']', "q"},
         {{"\033]ab\033x"}, ']'}, // ESC inside a string must begin ST
         {{"\033[1\033[1\033[Aq"}, 0, "q"},
+        // The unit that breaks the key is broken in its turn, and the one after that is taken.
+        {{"\033[1\033]a\033[A"}, 0},
+        {{"\033[1\033]a\033[Aq"}, 0, "q"},
         // The unit that breaks the key is itself cut short: the wait still ends.
         {{"\033[1\033[", long_pause, "x"}, 0, "x"},
         {{"\033[1\033]ab", long_pause, "x"}, 0, "x"},
@@ -453,7 +450,10 @@ TEST(KeyReader, TypedAheadBytesGetBackTheKeyThatSentThem) {
         {0, true, false, 0}, // a typed-ahead Ctrl+D: cannot be told from Ctrl+Space
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(floyd::undo_input_translation(c.arrived, c.cr_became_nl, c.nl_became_cr), c.sent)
+        floyd::input_translation made;
+        made.cr_became_nl = c.cr_became_nl;
+        made.nl_became_cr = c.nl_became_cr;
+        EXPECT_EQ(floyd::undo_input_translation(c.arrived, made), c.sent)
             << int{c.arrived} << c.cr_became_nl << c.nl_became_cr;
     }
 }

@@ -1,11 +1,11 @@
 #include "reply.hpp"
-#include "reply_input.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -122,20 +122,94 @@ TEST(Reply, PiecesGiveTheSameAnswersAsTheWhole) {
     }
 }
 
-TEST(Reply, AsksAgainUntilAUsableNumberComes) {
-    const std::string input = "ten\n99999999999\n  \n 6 rows\n";
-    floyd::reply_reader reader;
+// The dialogue's question as the program runs it, over a standard input that hands `input` over
+// in pieces of `piece` bytes (as a pipe may; a terminal gives a line at a time), with a standard
+// output and error of its own.
+struct dialogue {
+    dialogue(std::string given, std::size_t piece_size)
+        : input(std::move(given)), piece(piece_size) {}
+    std::string input;
+    std::size_t piece;
     std::size_t at = 0;
-    auto next = [&] {
-        const auto result = floyd::scan_reply(reader, input.data() + at, input.size() - at, false);
-        at += result.consumed;
-        return result;
+    int reads_after_the_end = 0;
+    std::string output;
+    std::vector<std::string> reports;
+};
+
+std::size_t read_piece(void* context, char* bytes, std::size_t capacity) {
+    auto& d = *static_cast<dialogue*>(context);
+    const std::size_t size = std::min({d.piece, capacity, d.input.size() - d.at});
+    std::copy_n(d.input.data() + d.at, size, bytes);
+    d.at += size;
+    d.reads_after_the_end += size == 0 ? 1 : 0;
+    return size;
+}
+void write_text(void* context, const char* text, std::size_t size) {
+    static_cast<dialogue*>(context)->output.append(text, size);
+}
+void report_message(void* context, const char* message) {
+    static_cast<dialogue*>(context)->reports.emplace_back(message);
+}
+
+struct asked {
+    std::int32_t rows;
+    int prompts;
+    std::size_t reports;
+    std::size_t left; // bytes of the input never read
+};
+
+asked ask(const std::string& input, std::size_t piece, int end_mark = -1) {
+    dialogue d{input, piece};
+    const std::int32_t rows =
+        floyd::read_row_count({read_piece, write_text, report_message, &d, end_mark});
+    EXPECT_LE(d.reads_after_the_end, 1) << "the end of input is read once";
+    const std::string prompt = "Input a number : ";
+    int prompts = 0;
+    for (std::size_t at = d.output.find(prompt); at != std::string::npos;
+         at = d.output.find(prompt, at + prompt.size())) {
+        ++prompts;
+    }
+    EXPECT_EQ(d.output.size(), prompt.size() * static_cast<std::size_t>(prompts))
+        << "nothing but prompts on standard output";
+    return {rows, prompts, d.reports.size(), d.input.size() - d.at};
+}
+
+bool operator==(const asked& a, const asked& b) {
+    return a.rows == b.rows && a.prompts == b.prompts && a.reports == b.reports && a.left == b.left;
+}
+std::ostream& operator<<(std::ostream& out, const asked& a) {
+    return out << a.rows << " rows after " << a.prompts << " prompts and " << a.reports
+               << " reports, " << a.left << " bytes left";
+}
+
+TEST(Reply, AsksAgainUntilAUsableNumberComes) {
+    dialogue d{"ten\n99999999999\n  \n 6 rows\n", 4096};
+    EXPECT_EQ(floyd::read_row_count({read_piece, write_text, report_message, &d, -1}), 6);
+    EXPECT_EQ(d.output, "Input a number : Input a number : Input a number : ");
+    const std::vector<std::string> reports = {
+        "floyd: that is not a whole number; type one such as 4",
+        "floyd: that number is out of range; type one from -2147483648 to 2147483647"};
+    EXPECT_EQ(d.reports, reports);
+}
+
+// From a terminal the reply arrives a line at a time, from a pipe in arbitrary pieces; neither
+// changes what is asked and answered. The rest of the number's block stays unread by anyone
+// else; from a pipe in pieces, what is still in the pipe is left.
+TEST(Reply, TheQuestionEndsTheSameWhateverPiecesTheReplyComesIn) {
+    const std::pair<std::string, asked> cases[] = {
+        {"4\n", {4, 1, 0, 0}},  {"\n\n  -3 xyz\n", {-3, 1, 0, 0}}, {"abc\r\n77\r\n", {77, 2, 1, 0}},
+        {"", {0, 1, 0, 0}},     // the end of input before any number: no rows
+        {"12", {12, 1, 0, 0}},  // a number the end of input ends
+        {"- \n", {0, 2, 1, 0}}, // a sign alone is refused, then the input ends
     };
-    EXPECT_EQ(next().problem, reply_problem::no_number);
-    EXPECT_EQ(next().problem, reply_problem::out_of_range);
-    const auto answer = next();
-    EXPECT_EQ(answer.outcome, reply_outcome::row_count);
-    EXPECT_EQ(answer.row_count, 6);
+    for (const auto& [input, expected] : cases) {
+        EXPECT_EQ(ask(input, 4096), expected) << testing::PrintToString(input);
+        for (const std::size_t piece : {1, 2, 3}) {
+            asked got = ask(input, piece);
+            got.left = expected.left; // a pipe keeps what was not read yet
+            EXPECT_EQ(got, expected) << testing::PrintToString(input) << " in pieces of " << piece;
+        }
+    }
 }
 
 using floyd::reply_encoding;
@@ -195,66 +269,45 @@ TEST(ReplyEncoding, Utf16UnitsBecomeBytesThatReadTheSame) {
     EXPECT_EQ(units[14], '-'); // the odd last byte is left for the caller
 }
 
-// Reads `input` through the reply input in pieces of `piece` bytes, as a pipe may deliver it, and
-// gives back all that the reply reader gets to see.
-std::string seen_through_reply_input(const std::string& input, std::size_t piece,
-                                     int end_mark = -1) {
-    struct pieces {
-        const std::string& input;
-        std::size_t piece;
-        std::size_t at = 0;
-    } source{input, piece};
-    const auto read = [](void* context, char* bytes, std::size_t capacity) {
-        auto& from = *static_cast<pieces*>(context);
-        const std::size_t size = std::min({from.piece, capacity, from.input.size() - from.at});
-        std::copy_n(from.input.data() + from.at, size, bytes);
-        from.at += size;
-        return size;
-    };
-    floyd::reply_input reply;
-    reply.end_mark = end_mark;
-    std::string seen;
-    for (int guard = 0; guard < 1000 && !reply.ended; ++guard) {
-        floyd::refill_reply_input(reply, read, &source);
-        EXPECT_LE(reply.end, sizeof reply.bytes);
-        seen.append(reinterpret_cast<const char*>(reply.bytes) + reply.start,
-                    reply.end - reply.start);
-    }
-    EXPECT_TRUE(reply.ended);
-    return seen;
-}
-
+// A byte-order mark says how the reply is written, and is no part of it, in any pieces.
 TEST(ReplyEncoding, TheReplyReadsTheSameInAnyPieces) {
-    const std::pair<std::string, std::string> inputs[] = {
-        {"4\n", "4\n"},
+    const std::pair<std::string, asked> inputs[] = {
+        {"4\n", {4, 1, 0, 0}},
         {"\xEF\xBB\xBF"
          "12\r\n",
-         "12\r\n"},
+         {12, 1, 0, 0}},
         {std::string("\xFF\xFE"
                      "4\0\r\0\n\0",
                      8),
-         "4\r\n"},
+         {4, 1, 0, 0}},
         {std::string("\xFF\xFE"
                      "-\0"
                      "3\0"
                      "1\0\n\0",
                      10),
-         "-31\n"},
-        {"\xEF\xBB", "\xEF\xBB"}, // the start of a mark, then the end: the reply's own bytes
+         {-31, 1, 0, 0}},
+        // The start of a mark, then the end: the reply's own bytes, which are no number.
+        {"\xEF\xBB", {0, 2, 1, 0}},
         {"\xEF"
          "4",
-         "\xEF"
-         "4"},
+         {0, 2, 1, 0}},
         {std::string("\xFF\xFE"
                      "7\0"
                      "8",
                      5),
-         "7"}, // a unit cut off by the end
+         {7, 1, 0, 0}}, // a unit cut off by the end
+        // A character outside ASCII is no digit, sign or space.
+        {std::string("\xFF\xFE"
+                     "\x34\x06\n\0"
+                     "5\0",
+                     8),
+         {5, 2, 1, 0}},
     };
-    for (const auto& [input, seen] : inputs) {
-        for (const std::size_t piece : {1, 2, 3, 64}) {
-            EXPECT_EQ(seen_through_reply_input(input, piece), seen)
-                << testing::PrintToString(input) << " in pieces of " << piece;
+    for (const auto& [input, expected] : inputs) {
+        for (const std::size_t piece : {1, 2, 3, 4096}) {
+            asked got = ask(input, piece);
+            got.left = 0;
+            EXPECT_EQ(got, expected) << testing::PrintToString(input) << " in pieces of " << piece;
         }
     }
 }
@@ -263,34 +316,43 @@ TEST(ReplyEncoding, TheReplyReadsTheSameInAnyPieces) {
 // byte 0x1A is half of a character (U+041A, U+011A, U+1A30) and ends nothing.
 TEST(ReplyEncoding, AnEndOfInputByteEndsOnlyAReplyReadAsBytes) {
     constexpr int ctrl_z = 0x1A;
-    const std::pair<std::string, std::string> inputs[] = {
-        {"4\x1a\n5\n", "4"},
+    const std::pair<std::string, asked> inputs[] = {
+        {"4\x1a\n5\n", {4, 1, 0, 0}},
         {"\x1a"
          "3\n",
-         ""},
+         {0, 1, 0, 0}},
         {"\xEF\xBB\xBF"
-         "2\x1a"
+         "\x1a"
          "9",
-         "2"},
+         {0, 1, 0, 0}},
+        {"5\x1a", {5, 1, 0, 0}},
+        {"x\x1a"
+         "9\n",
+         {0, 2, 1, 0}},
         {std::string("\xFF\xFE"
                      "\x1a\x04\r\0\n\0"
                      "4\0\r\0\n\0",
                      14),
-         "?\r\n4\r\n"},
+         {4, 2, 1, 0}},
         {std::string("\xFF\xFE"
                      "\x1a\x01\x30\x1a"
                      "5\0",
                      8),
-         "??5"},
+         {0, 2, 1, 0}},
     };
-    for (const auto& [input, seen] : inputs) {
-        for (const std::size_t piece : {1, 2, 3, 64}) {
-            EXPECT_EQ(seen_through_reply_input(input, piece, ctrl_z), seen)
-                << testing::PrintToString(input) << " in pieces of " << piece;
+    for (const auto& [input, expected] : inputs) {
+        for (const std::size_t piece : {1, 2, 3, 4096}) {
+            asked got = ask(input, piece, ctrl_z);
+            got.left = 0;
+            EXPECT_EQ(got, expected) << testing::PrintToString(input) << " in pieces of " << piece;
         }
     }
     // Where the platform has no such byte, it is a byte of the reply like any other.
-    EXPECT_EQ(seen_through_reply_input("4\x1a\n", 2), "4\x1a\n");
+    EXPECT_EQ(ask("4\x1a\n", 4096).rows, 4);
+    EXPECT_EQ(ask("\x1a"
+                  "3\n5\n",
+                  4096),
+              (asked{5, 2, 1, 0}));
 }
 
 } // namespace

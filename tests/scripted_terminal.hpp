@@ -2,7 +2,7 @@
 
 // A terminal for the key reader that plays back a script of bytes and pauses, so the loop the
 // key wait runs can be driven here exactly as a terminal would drive it.
-#include "keys/terminal_bytes/key_reader.hpp"
+#include "console/terminal_keys/key_reader.hpp"
 
 #include <cstddef>
 #include <cstdint>

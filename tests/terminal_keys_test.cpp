@@ -1,6 +1,7 @@
 // The key wait on pseudo-terminals of the tests' own: which key gives which code, what is taken
 // off the terminal and what stays queued, keys typed early, late or in pieces, and which terminal
 // the key is read from.
+#include "split_sequences.hpp"
 #include "terminal_fixture.hpp"
 
 #include <gtest/gtest.h>
@@ -184,28 +185,22 @@ TEST(Keys, TheRawModeIsRawWhateverInputSettingsTheUserLeft) {
 constexpr int slow_link_pause_ms = 150;
 
 TEST(Keys, ASequenceSplitAnywhereAfterItsStartIsStillOneKey) {
-    const std::pair<std::string, int> keys[] = {
-        {"\033[A", 0},  {"\033OP", 0},         {"\033[1;5C", 0},  {"\033[15~", 0},
-        {"\033[[A", 0}, {"\033[<0;3;4M", -1},  {"\xc3\xa9", 195}, {"\xe2\x82\xac", 226},
-        {"\033OM", 13}, {"\033\xc3\xa9", 195}, {"\033[99;5u", 3},
-    };
-    for (const auto& [bytes, status] : keys) {
-        // After a lone ESC a pause means Esc itself, so splits begin after its next byte.
-        const std::size_t first_split = bytes[0] == '\033' ? 2 : 1;
-        for (std::size_t split = first_split; split < bytes.size(); ++split) {
+    for (const auto& sequence : floyd_test::split_sequences) {
+        const std::string& bytes = sequence.bytes;
+        for (std::size_t split = floyd_test::first_split(bytes); split < bytes.size(); ++split) {
             SCOPED_TRACE(testing::PrintToString(bytes) + " split after " + std::to_string(split));
             terminal_session floyd = start();
             answer_and_reach_key_wait(floyd);
             floyd.type(bytes.substr(0, split));
             pause_ms(slow_link_pause_ms);
             floyd.type(bytes.substr(split));
-            if (status < 0) { // a mouse report: not a key, so the wait goes on
+            if (!sequence.is_key) { // a report: not a key, so the wait goes on
                 pause_ms(slow_link_pause_ms);
                 EXPECT_TRUE(floyd.running());
                 floyd.type("m");
                 EXPECT_EQ(floyd.wait_for_exit(), 'm');
             } else {
-                EXPECT_EQ(floyd.wait_for_exit(), status);
+                EXPECT_EQ(floyd.wait_for_exit(), sequence.code & 0xFF);
             }
             expect_terminal_put_back(floyd);
         }

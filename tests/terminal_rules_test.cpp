@@ -1,5 +1,5 @@
 // The POSIX key wait's decisions, each from the facts the system calls would give it.
-#include "keys/posix_wait/terminal_rules.hpp"
+#include "console/posix/terminal_rules.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,10 +7,15 @@ namespace {
 
 using floyd::continue_step;
 using floyd::foreground_step;
+using floyd::group_place;
+using floyd::mode_found;
+using floyd::raw_hold;
+using floyd::stop_permission;
 using floyd::stream_facts;
 
-constexpr stream_facts read_write{true, true};
-constexpr stream_facts read_only{true, true};
+// A terminal stream open for reading, whether for writing too or not, is one fact here: both
+// are readable, and the rule looks at nothing else.
+constexpr stream_facts readable{true, true};
 constexpr stream_facts write_only{true, false};
 constexpr stream_facts not_a_terminal{false, true};
 
@@ -21,13 +26,13 @@ TEST(TerminalRules, WithoutAControllingTerminalTheFirstReadableTerminalStreamIsT
         int picked;
     };
     const stream_case cases[] = {
-        {"all three on the terminal", read_write, read_write, read_write, 0},
-        {"standard input read-only", read_only, write_only, write_only, 0},
-        {"standard input a file: standard error before output", not_a_terminal, read_write,
-         read_write, 2},
-        {"standard error write-only: standard output as the last resort", not_a_terminal,
-         read_write, write_only, 1},
-        {"standard input a write-only terminal", write_only, not_a_terminal, read_write, 2},
+        {"all three on the terminal", readable, readable, readable, 0},
+        {"only standard input readable", readable, write_only, write_only, 0},
+        {"standard input a file: standard error before output", not_a_terminal, readable, readable,
+         2},
+        {"standard error write-only: standard output as the last resort", not_a_terminal, readable,
+         write_only, 1},
+        {"standard input a write-only terminal", write_only, not_a_terminal, readable, 2},
         {"nothing readable", write_only, write_only, write_only, -1},
         {"no terminal", not_a_terminal, not_a_terminal, not_a_terminal, -1},
     };
@@ -44,47 +49,47 @@ TEST(TerminalRules, OnlyReadsThatGiveNothingAgainAndAgainAreAHangUp) {
     EXPECT_TRUE(floyd::empty_reads_mean_hang_up(101));
 }
 
-TEST(TerminalRules, FloydHoldsTheForegroundWhenItsGroupIsTheTerminals) {
-    EXPECT_TRUE(floyd::holds_foreground(4242, 4242));
-    EXPECT_FALSE(floyd::holds_foreground(4242, 4243));
-    EXPECT_TRUE(floyd::holds_foreground(-1, 4243)); // no job control on this terminal
-}
-
 TEST(TerminalRules, FromTheBackgroundFloydStopsAsABackgroundReadWould) {
-    EXPECT_EQ(floyd::next_foreground_step(true, true), foreground_step::take_terminal);
-    EXPECT_EQ(floyd::next_foreground_step(true, false), foreground_step::take_terminal);
-    EXPECT_EQ(floyd::next_foreground_step(false, true), foreground_step::stop_until_continued);
-    EXPECT_EQ(floyd::next_foreground_step(false, false), foreground_step::give_up);
-}
-
-TEST(TerminalRules, OnlyFloydsOwnRawModeIsReplaced) {
-    EXPECT_TRUE(floyd::should_put_back(true, true));
-    EXPECT_FALSE(floyd::should_put_back(true, false)); // the shell's, or another program's
-    EXPECT_TRUE(floyd::should_put_back(false, false));
+    constexpr auto foreground = group_place::foreground;
+    constexpr auto background = group_place::background;
+    constexpr auto stoppable = stop_permission::can_be_stopped;
+    constexpr auto unstoppable = stop_permission::cannot_be_stopped;
+    EXPECT_EQ(floyd::next_foreground_step(foreground, stoppable), foreground_step::take_terminal);
+    EXPECT_EQ(floyd::next_foreground_step(foreground, unstoppable), foreground_step::take_terminal);
+    EXPECT_EQ(floyd::next_foreground_step(background, stoppable),
+              foreground_step::stop_until_continued);
+    EXPECT_EQ(floyd::next_foreground_step(background, unstoppable), foreground_step::give_up);
 }
 
 TEST(TerminalRules, OnContinuingTheTerminalIsTakenAgainOnlyWhereThatIsRight) {
     struct continue_case {
         const char* name;
-        bool readable, floyds_raw, holding_raw, foreground;
+        mode_found mode;
+        raw_hold hold;
+        group_place place;
         continue_step step;
     };
+    constexpr auto foreground = group_place::foreground;
+    constexpr auto background = group_place::background;
     const continue_case cases[] = {
-        {"after a stop request, in the foreground", true, false, false, true,
-         continue_step::take_again},
-        {"after SIGSTOP: still raw, nothing changed", true, true, true, true, continue_step::leave},
-        {"after SIGSTOP, the shell set its mode", true, false, true, true,
-         continue_step::take_again},
-        {"continued in the background (bg)", true, false, false, false,
+        {"after a stop request, in the foreground", mode_found::another, raw_hold::let_go,
+         foreground, continue_step::take_again},
+        {"after a stop request, the shell left floyd's raw mode", mode_found::floyds_raw,
+         raw_hold::let_go, foreground, continue_step::take_again},
+        {"after SIGSTOP: still raw, nothing changed", mode_found::floyds_raw, raw_hold::holding,
+         foreground, continue_step::leave},
+        {"after SIGSTOP, the shell set its mode", mode_found::another, raw_hold::holding,
+         foreground, continue_step::take_again},
+        {"continued in the background (bg)", mode_found::another, raw_hold::let_go, background,
          continue_step::wait_for_foreground},
-        {"after SIGSTOP, continued in the background", true, true, true, false,
-         continue_step::wait_for_foreground},
-        {"the mode cannot be read", false, false, false, true, continue_step::leave},
+        {"after SIGSTOP, continued in the background", mode_found::floyds_raw, raw_hold::holding,
+         background, continue_step::wait_for_foreground},
+        {"the mode cannot be read", mode_found::unreadable, raw_hold::holding, foreground,
+         continue_step::leave},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(floyd::next_continue_step(c.readable, c.floyds_raw, c.holding_raw, c.foreground),
-                  c.step);
+        EXPECT_EQ(floyd::next_continue_step(c.mode, c.hold, c.place), c.step);
     }
 }
 

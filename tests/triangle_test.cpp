@@ -27,9 +27,10 @@ bool capture_block(void* context, const char* bytes, std::size_t size) {
     return true;
 }
 
-std::string triangle(std::int32_t rows, std::int32_t first_row = 0, bool each_row = false) {
+std::string triangle(std::int32_t rows, std::int32_t first_row = 0) {
     captured_output out;
-    EXPECT_TRUE(floyd::write_triangle(rows, first_row, capture_block, &out, each_row));
+    EXPECT_TRUE(floyd::write_triangle(rows, first_row, {capture_block, &out},
+                                      floyd::row_blocks::full_blocks));
     return out.text;
 }
 
@@ -56,7 +57,9 @@ TEST(Triangle, SmallCountsGiveTheExactRows) {
 TEST(Triangle, NoRowsWriteNothingAtAll) {
     for (const std::int32_t rows : {0, -1, -3, INT32_MIN}) {
         captured_output out;
-        EXPECT_TRUE(floyd::write_triangle(rows, 0, capture_block, &out, true)) << rows;
+        EXPECT_TRUE(
+            floyd::write_triangle(rows, 0, {capture_block, &out}, floyd::row_blocks::each_row))
+            << rows;
         EXPECT_TRUE(out.block_sizes.empty()) << rows;
     }
 }
@@ -116,7 +119,7 @@ TEST(Triangle, NumbersPastTheInt32RangePrintCorrectly) {
 
 TEST(Triangle, OnATerminalEveryRowIsHandedOverAsItEnds) {
     captured_output out;
-    ASSERT_TRUE(floyd::write_triangle(20, 0, capture_block, &out, true));
+    ASSERT_TRUE(floyd::write_triangle(20, 0, {capture_block, &out}, floyd::row_blocks::each_row));
     ASSERT_EQ(out.block_sizes.size(), 20U);
     std::size_t at = 0;
     for (const std::size_t size : out.block_sizes) {
@@ -127,7 +130,8 @@ TEST(Triangle, OnATerminalEveryRowIsHandedOverAsItEnds) {
 
 TEST(Triangle, WritesInLargeBlocksOtherwise) {
     captured_output out;
-    ASSERT_TRUE(floyd::write_triangle(1000, 0, capture_block, &out, false));
+    ASSERT_TRUE(
+        floyd::write_triangle(1000, 0, {capture_block, &out}, floyd::row_blocks::full_blocks));
     ASSERT_GT(out.block_sizes.size(), 2U);
     // Blocks do not follow the rows: every one but the last is full, the size of a pipe.
     for (std::size_t i = 0; i + 1 < out.block_sizes.size(); ++i) {
@@ -138,12 +142,13 @@ TEST(Triangle, WritesInLargeBlocksOtherwise) {
 TEST(Triangle, StopsAtTheFirstRefusedBlock) {
     captured_output out;
     out.fail_after_blocks = 1;
-    EXPECT_FALSE(floyd::write_triangle(1000, 0, capture_block, &out, false));
+    EXPECT_FALSE(
+        floyd::write_triangle(1000, 0, {capture_block, &out}, floyd::row_blocks::full_blocks));
     EXPECT_EQ(out.block_sizes.size(), 2U);
 
     captured_output rows;
     rows.fail_after_blocks = 3;
-    EXPECT_FALSE(floyd::write_triangle(50, 0, capture_block, &rows, true));
+    EXPECT_FALSE(floyd::write_triangle(50, 0, {capture_block, &rows}, floyd::row_blocks::each_row));
     EXPECT_EQ(rows.block_sizes.size(), 4U);
     EXPECT_EQ(lines_of(rows.text).size(), 3U);
 }

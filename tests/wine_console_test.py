@@ -325,6 +325,23 @@ def record_shapes(exe, launcher):
     expect(report["exit"], code(-24), "the caron, then c, in code page 1250")
 
 
+def vt_input_sequences(exe, launcher):
+    """Under VT input, keys typed before the wait are queued as the characters of their escape
+    sequences. A broken sequence is the key begun, and the sequence after it is taken too; ESC
+    followed at once by e acute is Alt+e acute, e acute's own code (0x82 in code page 437), and
+    nothing typed is lost: the a after it stays queued."""
+    vt_mode = "mode=0x207"  # processed, line and echo input, and VT input
+    typed = [down(0, ord(c)) for c in "\x1b[1\x1b[A"]
+    report = launch(launcher, exe, ["cp=437", vt_mode] + typed + [down(0x41, ord("a")), "start",
+                                                                  "exit", "left"])
+    expect(report["exit"], code(0), "a broken sequence, then Up")
+    expect(report["left"], "1", "records left: the a alone")
+    report = launch(launcher, exe, ["cp=437", vt_mode, down(0, 0x1B), down(0, 0xE9),
+                                    down(0x41, ord("a")), "start", "exit", "left"])
+    expect(report["exit"], code(-126), "ESC, then e acute at once")
+    expect(report["left"], "1", "records left: the a alone")
+
+
 def control_event(exe, launcher):
     """Ctrl+Break (here its stand-in, CTRL_C_EVENT to the whole console) ends floyd, and the
     console's input mode is the one found before the wait, not floyd's raw one."""
@@ -399,6 +416,7 @@ def write_failure_reason(exe, launcher):
 
 
 LAUNCHER_CASES = dict(code_pages=code_pages, record_shapes=record_shapes,
+                      vt_input_sequences=vt_input_sequences,
                       byte_order_marks=byte_order_marks,
                       bare_carriage_return=bare_carriage_return,
                       end_of_input_mark=end_of_input_mark,

@@ -26,20 +26,20 @@ int pick_key_stream(const stream_facts (&facts)[3]);
 // nothing yet (before the first key, or after a report that was passed over) counts too.
 bool empty_reads_mean_hang_up(int empty_reads_in_a_row);
 
-// Whether floyd's process group is the terminal's foreground group. `terminal_group` is negative
-// where the terminal has no job control for floyd (it is not floyd's controlling terminal): then
-// nobody else can be in its foreground.
-bool holds_foreground(long terminal_group, long own_group);
+// Where floyd's process group stands on the terminal, and whether SIGTTIN can stop it (the
+// caller neither ignored nor blocked it).
+enum class group_place : std::uint8_t { foreground, background };
+enum class stop_permission : std::uint8_t { can_be_stopped, cannot_be_stopped };
 
 // Before the terminal is changed: from the background floyd waits to be brought to the foreground
 // the way a background read would, stopped by SIGTTIN, and gives up where that read would fail
 // instead (SIGTTIN ignored or blocked, or a process group the kernel does not stop).
 enum class foreground_step : std::uint8_t { take_terminal, stop_until_continued, give_up };
-foreground_step next_foreground_step(bool in_foreground, bool can_be_stopped);
+foreground_step next_foreground_step(group_place place, stop_permission stopping);
 
-// When the wait lets go of the terminal: only floyd's own raw mode is replaced by the mode found
-// (a mode someone else set since, the shell's say, is left alone), or a mode that cannot be read.
-bool should_put_back(bool mode_readable, bool mode_is_floyds_raw);
+// What the terminal holds when floyd looks, and whether floyd still holds it in raw mode.
+enum class mode_found : std::uint8_t { unreadable, floyds_raw, another };
+enum class raw_hold : std::uint8_t { holding, let_go };
 
 // On continuing after a stop. After a stop request the found mode went back, and the shell may
 // have set another since: whatever the terminal holds is the mode to put back later, and it is
@@ -47,7 +47,6 @@ bool should_put_back(bool mode_readable, bool mode_is_floyds_raw);
 // nothing changed. Continued in the background, floyd gives the terminal back and waits to be
 // brought to the foreground.
 enum class continue_step : std::uint8_t { leave, take_again, wait_for_foreground };
-continue_step next_continue_step(bool mode_readable, bool mode_is_floyds_raw, bool holding_raw,
-                                 bool in_foreground);
+continue_step next_continue_step(mode_found mode, raw_hold hold, group_place place);
 
 } // namespace floyd

@@ -1,4 +1,4 @@
-#include "terminal_rules.hpp"
+#include "console/posix/terminal_rules.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -17,30 +17,22 @@ bool empty_reads_mean_hang_up(int empty_reads_in_a_row) {
     return empty_reads_in_a_row > most_empty_reads;
 }
 
-bool holds_foreground(long terminal_group, long own_group) {
-    return terminal_group < 0 || terminal_group == own_group;
-}
-
-foreground_step next_foreground_step(bool in_foreground, bool can_be_stopped) {
-    if (in_foreground) {
+foreground_step next_foreground_step(group_place place, stop_permission stopping) {
+    if (place == group_place::foreground) {
         return foreground_step::take_terminal;
     }
-    return can_be_stopped ? foreground_step::stop_until_continued : foreground_step::give_up;
+    return stopping == stop_permission::can_be_stopped ? foreground_step::stop_until_continued
+                                                       : foreground_step::give_up;
 }
 
-bool should_put_back(bool mode_readable, bool mode_is_floyds_raw) {
-    return !mode_readable || mode_is_floyds_raw;
-}
-
-continue_step next_continue_step(bool mode_readable, bool mode_is_floyds_raw, bool holding_raw,
-                                 bool in_foreground) {
-    if (!mode_readable) {
+continue_step next_continue_step(mode_found mode, raw_hold hold, group_place place) {
+    if (mode == mode_found::unreadable) {
         return continue_step::leave;
     }
-    if (!in_foreground) {
+    if (place == group_place::background) {
         return continue_step::wait_for_foreground;
     }
-    if (holding_raw && mode_is_floyds_raw) {
+    if (hold == raw_hold::holding && mode == mode_found::floyds_raw) {
         return continue_step::leave;
     }
     return continue_step::take_again;

@@ -1,8 +1,9 @@
 // The standard streams on POSIX: plain file descriptors 0, 1 and 2.
-#include "stream_io.hpp"
+#include "console/streams.hpp"
+#include "console/stream_calls.hpp"
 
-#include "descriptor_wait_posix.hpp"
-#include "keys/posix_wait/terminal_rules.hpp"
+#include "console/posix/descriptor_wait.hpp"
+#include "console/posix/terminal_rules.hpp"
 
 #include <cerrno>
 #include <csignal>
@@ -70,7 +71,7 @@ void prepare_standard_streams() {
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
-long read_standard_input(char* bytes, std::size_t capacity) {
+long read_input_bytes(char* bytes, std::size_t capacity) {
     const int fd = descriptor(standard_stream::input);
     if (!is_noncanonical_terminal(fd)) {
         return read_some(fd, bytes, capacity, false);
@@ -95,7 +96,7 @@ int end_of_input_byte() {
     return -1; // a terminal's end of input (Ctrl+D) is the terminal's own; a file just ends
 }
 
-bool write_all(standard_stream stream, const char* bytes, std::size_t size) {
+bool write_stream_bytes(standard_stream stream, const char* bytes, std::size_t size) {
     const int fd = descriptor(stream);
     while (size != 0) {
         const ssize_t written = write(fd, bytes, size);
@@ -119,11 +120,11 @@ bool write_all(standard_stream stream, const char* bytes, std::size_t size) {
     return true;
 }
 
-bool is_terminal(standard_stream stream) {
+bool stream_is_terminal(standard_stream stream) {
     return isatty(descriptor(stream)) != 0;
 }
 
-const char* failure_reason() {
+const char* last_failure_reason() {
     return std::strerror(errno);
 }
 

@@ -1,6 +1,6 @@
-#include "console_event.hpp"
+#include "console/windows/console_event.hpp"
 
-#include "keys/signed_byte.hpp"
+#include "console/key_code.hpp"
 
 namespace floyd {
 namespace {

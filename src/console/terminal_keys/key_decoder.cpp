@@ -1,6 +1,6 @@
-#include "key_decoder.hpp"
+#include "console/terminal_keys/key_decoder.hpp"
 
-#include "keys/signed_byte.hpp"
+#include "console/key_code.hpp"
 
 #include <cstring>
 
@@ -17,7 +17,7 @@ constexpr std::uint32_t saturation = 0xFFFFFF;
 constexpr char paste_end[] = "\033[201~";
 constexpr std::uint8_t paste_end_length = sizeof paste_end - 1;
 
-// The code a key yields, as a signed 8-bit value widened. Backspace is 8 on the home platform
+// The code a key yields, as a signed 8-bit value widened. Backspace is 8 on Windows
 // whether this terminal sends DEL or ^H for it.
 int character_code(unsigned char byte) {
     if (byte == 0x7F) {
@@ -340,7 +340,7 @@ key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
         return protocol_key(decoder, fields[2][0], 0, fields[1][0], 0);
     }
     if (plain && final_byte == 'Z') {
-        return end_with_key(decoder, 9); // Shift+Tab is Tab on the home platform
+        return end_with_key(decoder, 9); // Shift+Tab is Tab on Windows
     }
     return end_with_key(decoder, 0);
 }
@@ -552,11 +552,11 @@ key_step feed_key_byte(key_decoder& decoder, unsigned char byte) {
     return end_with_key(decoder, 0);
 }
 
-unsigned char undo_input_translation(unsigned char byte, bool cr_became_nl, bool nl_became_cr) {
-    if (byte == '\n' && cr_became_nl) {
+unsigned char undo_input_translation(unsigned char byte, const input_translation& translation) {
+    if (byte == '\n' && translation.cr_became_nl) {
         return '\r';
     }
-    if (byte == '\r' && nl_became_cr) {
+    if (byte == '\r' && translation.nl_became_cr) {
         return '\n';
     }
     return byte;
@@ -593,6 +593,78 @@ key_step finish_key_on_idle(key_decoder& decoder) {
         return end_without_key(decoder);
     }
     return end_without_key(decoder);
+}
+
+namespace {
+
+reading_step finished(std::int32_t result) {
+    return {true, result, -1};
+}
+
+reading_step after(const key_step& step, const key_waits& waits) {
+    return {false, 0, step.short_wait ? waits.short_ms : waits.long_ms};
+}
+
+// A byte that did not belong to the unit that just ended begins the next one, behind the ESC it
+// followed when that ESC was taken with the unit before.
+key_step begin_next_unit(key_decoder& decoder, const key_step& ended, unsigned char byte) {
+    if (ended.escape_began_next) {
+        feed_key_byte(decoder, escape_byte);
+    }
+    return feed_key_byte(decoder, byte);
+}
+
+} // namespace
+
+reading_step read_key_byte(key_reading& reading, unsigned char byte, const key_waits& waits) {
+    key_step step = feed_key_byte(reading.decoder, byte);
+    if (step.outcome != key_outcome::need_more && !step.byte_used) {
+        if (step.outcome == key_outcome::key && !reading.key_known) {
+            reading.key_known = true;
+            reading.result = step.result;
+        }
+        step = begin_next_unit(reading.decoder, step, byte);
+    }
+    switch (step.outcome) {
+    case key_outcome::need_more:
+        return after(step, waits);
+    case key_outcome::not_a_key:
+        return reading.key_known ? finished(reading.result) : reading_step{false, 0, -1};
+    case key_outcome::key:
+        break;
+    }
+    return finished(reading.key_known ? reading.result : step.result);
+}
+
+reading_step read_key_pause(key_reading& reading) {
+    const key_step step = finish_key_on_idle(reading.decoder);
+    if (reading.key_known) {
+        return finished(reading.result);
+    }
+    if (step.outcome == key_outcome::key) {
+        return finished(step.result);
+    }
+    return {false, 0, -1};
+}
+
+reading_step read_key_failure(const key_reading& reading) {
+    return finished(reading.key_known ? reading.result : -1);
+}
+
+reading_step read_key_character(key_reading& reading, std::int32_t code) {
+    if (reading.key_known) {
+        return finished(reading.result);
+    }
+    if (reading.decoder.phase == key_phase::escape) {
+        reading.decoder = key_decoder{};
+        return finished(code);
+    }
+    const key_step step = finish_key_on_idle(reading.decoder);
+    return finished(step.outcome == key_outcome::key ? step.result : code);
+}
+
+bool key_reading_begun(const key_reading& reading) {
+    return reading.key_known || reading.decoder.phase != key_phase::idle;
 }
 
 } // namespace floyd

@@ -3,7 +3,8 @@
 // return plus line feed, on the console and in a redirected file alike. Standard input is read in
 // binary mode: text mode, on a carriage return that is the last byte it has, waits for one more
 // byte to see whether a line feed follows, so a reply ending in a bare CR would not end.
-#include "stream_io.hpp"
+#include "console/streams.hpp"
+#include "console/stream_calls.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -43,7 +44,7 @@ int end_of_input_byte() {
     return 0x1A; // text mode's end of input, kept in binary mode
 }
 
-long read_standard_input(char* bytes, std::size_t capacity) {
+long read_input_bytes(char* bytes, std::size_t capacity) {
     // One call never asks for more than the runtime's unsigned count can hold.
     constexpr std::size_t largest_read = std::size_t{1} << 30;
     const unsigned count = static_cast<unsigned>(capacity < largest_read ? capacity : largest_read);
@@ -56,7 +57,7 @@ long read_standard_input(char* bytes, std::size_t capacity) {
     return got;
 }
 
-bool write_all(standard_stream stream, const char* bytes, std::size_t size) {
+bool write_stream_bytes(standard_stream stream, const char* bytes, std::size_t size) {
     constexpr std::size_t largest_write = std::size_t{1} << 30;
     while (size != 0) {
         const std::size_t chunk = size < largest_write ? size : largest_write;
@@ -75,11 +76,11 @@ bool write_all(standard_stream stream, const char* bytes, std::size_t size) {
     return true;
 }
 
-bool is_terminal(standard_stream stream) {
+bool stream_is_terminal(standard_stream stream) {
     return _isatty(descriptor(stream)) != 0;
 }
 
-const char* failure_reason() {
+const char* last_failure_reason() {
     if (last_system_error == ERROR_SUCCESS) {
         // A failure of the runtime's own, with no system call behind it.
         return std::strerror(errno);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "keys/key_waits.hpp"
+#include "console/terminal_keys/key_waits.hpp"
 
 #include <cstdint>
 
@@ -21,10 +21,9 @@ struct byte_source {
 };
 
 // Reads exactly one key press and returns its code: a character's byte as a signed 8-bit value
-// widened, 0 for a special key, -1 when the source fails. Reports that are not keys are passed
-// over and the wait goes on. When a byte breaks a unit, the key begun so far is the result and
-// the rest of the unit that byte begins is taken too, so no tail of it is left for the shell;
-// after a complete key nothing more is read.
+// widened, 0 for a special key, -1 when the source fails first. Reports that are not keys are
+// passed over and the wait goes on. What happens at a broken unit is key_reading's rule
+// (key_decoder.hpp).
 std::int32_t read_one_key(const byte_source& source, const key_waits& waits);
 
 } // namespace floyd

@@ -1,6 +1,6 @@
-#include "reporting_streams.hpp"
+#include "console/streams.hpp"
 
-#include "console/stream_io.hpp"
+#include "console/stream_calls.hpp"
 
 #include <cstring>
 
@@ -10,15 +10,15 @@ namespace {
 bool output_failed = false;
 
 void report_failure(const char* lead) {
-    const char* reason = failure_reason();
-    write_all(standard_stream::error, lead, std::strlen(lead));
+    const char* reason = last_failure_reason();
+    write_stream_bytes(standard_stream::error, lead, std::strlen(lead));
     report_problem(reason);
 }
 
 } // namespace
 
-std::size_t read_standard_input_or_end(char* bytes, std::size_t capacity) {
-    const long got = read_standard_input(bytes, capacity);
+std::size_t read_standard_input(char* bytes, std::size_t capacity) {
+    const long got = read_input_bytes(bytes, capacity);
     if (got >= 0) {
         return static_cast<std::size_t>(got);
     }
@@ -30,7 +30,7 @@ bool write_standard_output(const char* bytes, std::size_t size) {
     if (output_failed) {
         return false;
     }
-    if (write_all(standard_stream::output, bytes, size)) {
+    if (write_stream_bytes(standard_stream::output, bytes, size)) {
         return true;
     }
     output_failed = true;
@@ -39,12 +39,12 @@ bool write_standard_output(const char* bytes, std::size_t size) {
 }
 
 bool standard_output_is_terminal() {
-    return is_terminal(standard_stream::output);
+    return stream_is_terminal(standard_stream::output);
 }
 
 void report_problem(const char* message) {
-    write_all(standard_stream::error, message, std::strlen(message));
-    write_all(standard_stream::error, "\n", 1);
+    write_stream_bytes(standard_stream::error, message, std::strlen(message));
+    write_stream_bytes(standard_stream::error, "\n", 1);
 }
 
 } // namespace floyd

@@ -1,4 +1,4 @@
-#include "console_mode.hpp"
+#include "console/windows/console_mode.hpp"
 
 namespace floyd {
 

@@ -1,4 +1,4 @@
-#include "descriptor_wait_posix.hpp"
+#include "console/posix/descriptor_wait.hpp"
 
 #include <cerrno>
 #include <ctime>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/terminal_keys/key_waits.hpp"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -66,11 +68,47 @@ key_step feed_key_byte(key_decoder& decoder, unsigned char byte);
 
 // A key typed before raw mode took effect went through the terminal's cooked-mode input
 // translation: with ICRNL, Enter's carriage return arrived as a line feed; with INLCR, a line
-// feed as a carriage return. Gives back the byte the key sent. A line feed under ICRNL alone
-// could also have been Ctrl+J; Enter is by far the likelier key.
-unsigned char undo_input_translation(unsigned char byte, bool cr_became_nl, bool nl_became_cr);
+// feed as a carriage return. A line feed under ICRNL alone could also have been Ctrl+J; Enter is
+// by far the likelier key.
+struct input_translation {
+    bool cr_became_nl = false;
+    bool nl_became_cr = false;
+};
+
+// Gives back the byte the key sent.
+unsigned char undo_input_translation(unsigned char byte, const input_translation& translation);
 
 // Nothing more arrived in time: end what was begun.
 key_step finish_key_on_idle(key_decoder& decoder);
+
+// Reading one key press from what a terminal sends, as bytes and pauses: the decoder's steps
+// turned into what the reader does next, for the terminal's byte loop and the Windows console's
+// record loop alike. A byte that breaks a unit ends the key begun so far, which is the result;
+// the rest of the unit that byte begins is taken too (and of the next, while each is broken), so
+// that no tail is left for the shell. After a complete key nothing more is read.
+struct key_reading {
+    key_decoder decoder;
+    bool key_known = false; // the key is decided, and the rest of a unit is being taken
+    std::int32_t result = 0;
+};
+
+struct reading_step {
+    bool done; // the key is read: `result` holds its code
+    std::int32_t result;
+    int timeout_ms; // otherwise: how long to wait for what comes next, -1 for ever
+};
+
+reading_step read_key_byte(key_reading& reading, unsigned char byte, const key_waits& waits);
+// Nothing arrived in the time the last step gave.
+reading_step read_key_pause(key_reading& reading);
+// The source cannot be read any more: -1, unless the key is already decided.
+reading_step read_key_failure(const key_reading& reading);
+// A whole character whose code is known arrived where a byte was expected (the Windows console
+// hands over a character outside ASCII as one record): after a lone ESC it is Alt plus that key,
+// which is the key's own code; a sequence it breaks is the key, the character being a unit of
+// its own, taken with it; otherwise the character is the key.
+reading_step read_key_character(key_reading& reading, std::int32_t code);
+// Whether anything of a key has been read: a byte then belongs to it.
+bool key_reading_begun(const key_reading& reading);
 
 } // namespace floyd

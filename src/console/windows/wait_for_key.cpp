@@ -5,11 +5,11 @@
 // shell finds next. So it is put back on every way out that can be caught: the normal return,
 // and the console's control events (Ctrl+Break, which is a signal in any mode, closing the
 // window, logoff, shutdown). TerminateProcess cannot be caught.
-#include "wait_for_key.hpp"
+#include "console/wait_for_key.hpp"
 
-#include "keys/console_records/console_event.hpp"
-#include "keys/console_records/console_mode.hpp"
-#include "keys/console_records/console_reader.hpp"
+#include "console/windows/console_event.hpp"
+#include "console/windows/console_mode.hpp"
+#include "console/windows/console_reader.hpp"
 
 #include <windows.h>
 

@@ -1,0 +1,445 @@
+// The user's terminal during the POSIX key wait: its modes, the signals that make floyd let go of
+// it, and job control. The terminal is the user's, so it is handed back whenever floyd lets go
+// of it, as the raw-mode programs people trust do: on any signal that would end the process, and
+// on a request to stop; on continuing floyd takes it again, in raw mode. From the background the
+// terminal is not touched at all until floyd is brought to the foreground, as a background read
+// waits.
+//
+// Everything the signal handlers run is async-signal-safe. The state they share with the wait is
+// changed by the wait only while the job-control handlers are held off; those handlers hold off
+// each other. A deadly signal interrupts them on purpose, so that it still ends a process stopped
+// inside one: it reads `holding_raw`, `raw_mode` and the current found mode. The found mode is
+// written into the spare slot and only then made current, so that one is read whole; `raw_mode`
+// is a struct written while `holding_raw` is set (its read-back after the switch), and a deadly
+// signal in that instant may compare against a half-written copy.
+#include "console/posix/terminal.hpp"
+
+#include "console/posix/descriptor_wait.hpp"
+#include "console/posix/terminal_rules.hpp"
+#include "console/terminal_keys/key_decoder.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace floyd {
+namespace {
+
+// Signals whose default action ends the process, and with it would leave the terminal raw; the
+// real-time signals are caught as well. Some exist only on some systems; NetBSD's SIGPWR is
+// ignored by default, so it is left alone there. SIGXFSZ is not here: the standard streams
+// ignore it, so that a file-size limit is a failed write.
+constexpr int named_deadly_signals[] = {
+    SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,   SIGBUS,  SIGFPE, SIGUSR1,
+    SIGSEGV,   SIGUSR2, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS,
+#if defined(SIGPWR) && !defined(__NetBSD__)
+    SIGPWR,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGPOLL
+    SIGPOLL,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+
+// Stop signals: each gives the terminal back first, and on continuing floyd takes it again.
+constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+
+// The C type by a name of its own: `struct sigaction name{}` is formatted apart by different
+// versions of clang-format.
+using signal_action = struct sigaction;
+
+struct caught_signal {
+    int number;
+    signal_action previous;
+};
+
+struct terminal_state {
+    int fd = -1;
+    // The mode to put back is found_modes[found_index]: a new one is written into the other slot
+    // and only then made current, so a deadly signal arriving at any moment reads a whole mode.
+    termios found_modes[2]{};
+    volatile std::sig_atomic_t found_index = 0;
+    termios raw_mode{}; // the raw mode as the terminal reported it back once set
+    volatile std::sig_atomic_t holding_raw = 0;
+    // Bytes that were already queued when raw mode took effect, typed while the terminal was
+    // still cooked and translated by it.
+    volatile std::sig_atomic_t typed_ahead = 0;
+    volatile std::sig_atomic_t cr_became_nl = 0;
+    volatile std::sig_atomic_t nl_became_cr = 0;
+    // SIGTTIN can stop floyd: the caller neither ignored nor blocked it.
+    volatile std::sig_atomic_t can_be_stopped = 0;
+};
+terminal_state terminal;
+
+// The caller's mask, and the one the wait sleeps in: job-control signals are held off except
+// while the wait sleeps, so the handlers that change the shared state never run in the middle of
+// reading.
+sigset_t previous_mask;
+sigset_t wait_mask;
+caught_signal caught[128];
+std::size_t caught_count = 0;
+int empty_reads_in_a_row = 0;
+
+// Sets `number`'s handler (or SIG_DFL, SIG_IGN) with nothing else held off while it runs, and
+// keeps what was there in `previous` when given.
+void set_signal_handler(int number, void (*handler)(int), signal_action* previous = nullptr) {
+    signal_action action{};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, previous);
+}
+
+sigset_t job_control_signals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (const int number : stop_signals) {
+        sigaddset(&signals, number);
+    }
+    sigaddset(&signals, SIGCONT);
+    return signals;
+}
+
+bool same_mode(const termios& a, const termios& b) {
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
+           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+}
+
+// Raw input whatever the user left set: no line editing, echo, signals or flow control, every
+// byte as typed (not stripped to seven bits, no marks for parity errors, no break turned into a
+// NUL or a signal). Output is left as it is, so the rows on the screen keep their line ends, and
+// so are the control flags: the line's framing is the line's, not floyd's.
+//
+// A read returns at once with what is there, so a byte another reader took first cannot block the
+// wait, without making the file non-blocking: a terminal inherited from the shell shares its file
+// flags with the shell, and must keep them as they are.
+termios raw_terminal_mode_of(const termios& found) {
+    termios raw = found;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &=
+        ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK | IGNBRK | BRKINT);
+    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VTIME] = 0;
+    return raw;
+}
+
+// TCSANOW both ways: switching must neither wait for output nor throw away keys already typed.
+bool set_mode(const termios& mode) {
+    while (tcsetattr(terminal.fd, TCSANOW, &mode) != 0) {
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A terminal with no job control for floyd (not its controlling terminal) reports no group:
+// then nobody else can be in its foreground.
+group_place place_of_floyd() {
+    const pid_t group = tcgetpgrp(terminal.fd);
+    return group < 0 || group == getpgrp() ? group_place::foreground : group_place::background;
+}
+
+// Never stops the process: from a background process group a mode change raises SIGTTOU, which
+// is held off here. Only floyd's own raw mode is replaced by the mode found, or a mode that
+// cannot be read; a mode someone else set since, the shell's say, is left alone.
+void put_back_found_terminal_mode() {
+    if (terminal.holding_raw == 0) {
+        return;
+    }
+    const int saved_errno = errno;
+    sigset_t hold_ttou;
+    sigset_t held_before;
+    sigemptyset(&hold_ttou);
+    sigaddset(&hold_ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &hold_ttou, &held_before);
+    termios now{};
+    if (tcgetattr(terminal.fd, &now) != 0 || same_mode(now, terminal.raw_mode)) {
+        set_mode(terminal.found_modes[terminal.found_index]);
+    }
+    terminal.holding_raw = 0;
+    sigprocmask(SIG_SETMASK, &held_before, nullptr);
+    errno = saved_errno;
+}
+
+bool switch_to_raw_mode() {
+    const termios& found = terminal.found_modes[terminal.found_index];
+    // Known before the switch, so that a deadly signal arriving just after it still recognises
+    // the terminal as floyd's.
+    terminal.raw_mode = raw_terminal_mode_of(found);
+    // Held before the switch, not after it: a deadly signal taken the moment the switch is made
+    // (as the call returns) must still put the found mode back. Before the switch the terminal
+    // does not hold floyd's raw mode, and the handler then changes nothing.
+    terminal.holding_raw = 1;
+    if (!set_mode(terminal.raw_mode)) {
+        terminal.holding_raw = 0;
+        return false;
+    }
+    termios reported{};
+    if (tcgetattr(terminal.fd, &reported) == 0) {
+        terminal.raw_mode = reported; // as the driver keeps it, which may drop unsupported bits
+    }
+    int queued = 0;
+    if (ioctl(terminal.fd, FIONREAD, &queued) != 0) {
+        queued = 0;
+    }
+    terminal.typed_ahead = queued;
+    terminal.cr_became_nl = (found.c_iflag & ICRNL) != 0 && (found.c_iflag & IGNCR) == 0 ? 1 : 0;
+    terminal.nl_became_cr = (found.c_iflag & INLCR) != 0 ? 1 : 0;
+    return true;
+}
+
+// A SIGCONT already pending says nothing about the stop to come.
+void discard_pending_continue() {
+    signal_action previous{};
+    set_signal_handler(SIGCONT, SIG_IGN, &previous);
+    sigaction(SIGCONT, &previous, nullptr);
+}
+
+// Stops the process by `stop_signal`'s default action until it is continued. False when it was
+// not stopped: the kernel does not stop an orphaned process group. SIGCONT must be held off.
+bool stopped_until_continued(int stop_signal) {
+    const int saved_errno = errno;
+    discard_pending_continue();
+    signal_action previous_action{};
+    set_signal_handler(stop_signal, SIG_DFL, &previous_action);
+    sigset_t only_this;
+    sigset_t held_before;
+    sigemptyset(&only_this);
+    sigaddset(&only_this, stop_signal);
+    sigprocmask(SIG_BLOCK, &only_this, &held_before);
+    raise(stop_signal); // held off: it becomes pending
+    // cppcheck takes raise() for a call that never returns; a stop signal's raise() does.
+    // cppcheck-suppress unreachableCode
+    sigprocmask(SIG_UNBLOCK, &only_this, nullptr); // stops here, until continued
+    sigprocmask(SIG_SETMASK, &held_before, nullptr);
+    sigaction(stop_signal, &previous_action, nullptr);
+    sigset_t pending;
+    sigpending(&pending);
+    errno = saved_errno;
+    return sigismember(&pending, SIGCONT) == 1;
+}
+
+stop_permission stopping_permitted() {
+    return terminal.can_be_stopped != 0 ? stop_permission::can_be_stopped
+                                        : stop_permission::cannot_be_stopped;
+}
+
+// Until floyd's process group is the terminal's foreground group; false when it will not become
+// it (a background read would fail the same way).
+bool wait_until_foreground() {
+    for (;;) {
+        switch (next_foreground_step(place_of_floyd(), stopping_permitted())) {
+        case foreground_step::take_terminal:
+            return true;
+        case foreground_step::give_up:
+            return false;
+        case foreground_step::stop_until_continued:
+            if (!stopped_until_continued(SIGTTIN)) {
+                return false;
+            }
+            break;
+        }
+    }
+}
+
+mode_found mode_now(termios& now) {
+    if (tcgetattr(terminal.fd, &now) != 0) {
+        return mode_found::unreadable;
+    }
+    return same_mode(now, terminal.raw_mode) ? mode_found::floyds_raw : mode_found::another;
+}
+
+// On continuing: takes the terminal again, or, continued in the background, gives it back and
+// waits to be brought to the foreground.
+void take_terminal_again() {
+    const int saved_errno = errno;
+    for (;;) {
+        termios now{};
+        const mode_found mode = mode_now(now);
+        const raw_hold hold = terminal.holding_raw != 0 ? raw_hold::holding : raw_hold::let_go;
+        const continue_step step = next_continue_step(mode, hold, place_of_floyd());
+        if (step == continue_step::take_again) {
+            const std::sig_atomic_t spare = terminal.found_index == 0 ? 1 : 0;
+            terminal.found_modes[spare] = now;
+            terminal.found_index = spare;
+            switch_to_raw_mode();
+            break;
+        }
+        if (step == continue_step::leave) {
+            break;
+        }
+        put_back_found_terminal_mode();
+        if (terminal.can_be_stopped == 0 || !stopped_until_continued(SIGTTIN)) {
+            break;
+        }
+    }
+    errno = saved_errno;
+}
+
+extern "C" void put_back_then_die(int signal_number) {
+    put_back_found_terminal_mode();
+    // SA_RESETHAND alone is not enough: some systems (macOS, NetBSD) never reset SIGILL and
+    // SIGTRAP, and raising them again would only come back here. The signal is held off while
+    // this handler runs and takes its default action as soon as it returns.
+    set_signal_handler(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+extern "C" void put_back_then_stop(int signal_number) {
+    put_back_found_terminal_mode();
+    // An orphaned process group is not stopped, and then no SIGCONT follows: the terminal is
+    // taken again at once.
+    stopped_until_continued(signal_number);
+    take_terminal_again();
+}
+
+extern "C" void take_terminal_on_continue(int /*signal_number*/) {
+    take_terminal_again();
+}
+
+void catch_signal(int number, void (*handler)(int), int flags, const sigset_t& mask) {
+    if (caught_count == sizeof caught / sizeof caught[0]) {
+        return;
+    }
+    caught_signal& slot = caught[caught_count];
+    if (sigaction(number, nullptr, &slot.previous) != 0) {
+        return;
+    }
+    // A signal the caller chose to ignore (nohup, say) stays ignored.
+    if (slot.previous.sa_handler == SIG_IGN && number != SIGCONT) {
+        return;
+    }
+    signal_action action{};
+    action.sa_handler = handler;
+    action.sa_flags = flags;
+    action.sa_mask = mask;
+    if (sigaction(number, &action, nullptr) == 0) {
+        slot.number = number;
+        ++caught_count;
+    }
+}
+
+void catch_signals() {
+    // A deadly signal interrupts the stop and continue handlers, so that it still ends a process
+    // stopped inside one of them.
+    sigset_t deadly_mask;
+    sigfillset(&deadly_mask);
+    for (const int number : named_deadly_signals) {
+        catch_signal(number, put_back_then_die, SA_RESETHAND, deadly_mask);
+    }
+#if defined(SIGRTMIN) && defined(SIGRTMAX)
+    for (int number = SIGRTMIN; number <= SIGRTMAX; ++number) {
+        catch_signal(number, put_back_then_die, SA_RESETHAND, deadly_mask);
+    }
+#endif
+    const sigset_t job_control_mask = job_control_signals();
+    for (const int number : stop_signals) {
+        catch_signal(number, put_back_then_stop, SA_RESTART, job_control_mask);
+    }
+    catch_signal(SIGCONT, take_terminal_on_continue, SA_RESTART, job_control_mask);
+}
+
+void release_signals() {
+    for (std::size_t i = 0; i < caught_count; ++i) {
+        sigaction(caught[i].number, &caught[i].previous, nullptr);
+    }
+    caught_count = 0;
+}
+
+bool stop_for_input_possible(const sigset_t& caller_mask) {
+    signal_action current{};
+    return sigaction(SIGTTIN, nullptr, &current) == 0 && current.sa_handler != SIG_IGN &&
+           sigismember(&caller_mask, SIGTTIN) == 0;
+}
+
+// A key typed before raw mode took effect went through the terminal's cooked-mode input
+// translation; the byte the key sent is given back.
+unsigned char as_typed(unsigned char byte) {
+    if (terminal.typed_ahead <= 0) {
+        return byte;
+    }
+    terminal.typed_ahead = terminal.typed_ahead - 1;
+    input_translation translation;
+    translation.cr_became_nl = terminal.cr_became_nl != 0;
+    translation.nl_became_cr = terminal.nl_became_cr != 0;
+    return undo_input_translation(byte, translation);
+}
+
+} // namespace
+
+bool take_terminal(int fd) {
+    terminal = terminal_state{};
+    terminal.fd = fd;
+    caught_count = 0;
+    empty_reads_in_a_row = 0;
+    const sigset_t job_control = job_control_signals();
+    sigprocmask(SIG_BLOCK, &job_control, &previous_mask);
+    wait_mask = previous_mask;
+    for (const int number : stop_signals) {
+        sigdelset(&wait_mask, number);
+    }
+    sigdelset(&wait_mask, SIGCONT);
+    terminal.can_be_stopped = stop_for_input_possible(previous_mask) ? 1 : 0;
+
+    if (!wait_until_foreground() || tcgetattr(fd, &terminal.found_modes[0]) != 0) {
+        sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+        return false;
+    }
+    catch_signals();
+    if (!switch_to_raw_mode()) {
+        release_signals();
+        sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+        return false;
+    }
+    return true;
+}
+
+void give_terminal_back() {
+    // Held off until the terminal is back and the caller's handlers are in place again; then a
+    // pending stop stops a process that no longer holds the terminal.
+    sigset_t everything;
+    sigfillset(&everything);
+    sigprocmask(SIG_BLOCK, &everything, nullptr);
+    put_back_found_terminal_mode();
+    release_signals();
+    sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
+}
+
+byte_wait read_terminal_byte(void* /*context*/, int timeout_ms, unsigned char& byte) {
+    for (;;) {
+        const ssize_t got = read(terminal.fd, &byte, 1);
+        if (got == 1) {
+            empty_reads_in_a_row = 0;
+            byte = as_typed(byte);
+            return byte_wait::byte;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+            return byte_wait::failed; // EIO: the terminal is gone
+        }
+        if (empty_reads_mean_hang_up(++empty_reads_in_a_row)) {
+            return byte_wait::failed;
+        }
+        switch (wait_for_descriptor(terminal.fd, readiness::readable, timeout_ms, &wait_mask)) {
+        case descriptor_wait::ready:
+            break;
+        case descriptor_wait::quiet:
+            return byte_wait::quiet;
+        case descriptor_wait::failed:
+            return byte_wait::failed;
+        }
+    }
+}
+
+} // namespace floyd

@@ -1,0 +1,36 @@
+#pragma once
+
+// The user's terminal as the POSIX key wait holds it: raw for the wait, and handed back whenever
+// floyd lets go of it (the wait's end, a stop request, a signal that would end the process). All
+// of it is in terminal.cpp, which keeps the state the signal handlers share private.
+#include "console/terminal_keys/key_reader.hpp"
+
+namespace floyd {
+
+// Takes `fd`, the user's terminal, into raw mode, first waiting to be brought to the foreground
+// when floyd is in the background; false when it cannot (and nothing was changed).
+bool take_terminal(int fd);
+
+// Puts back the mode found, unless someone else set another since, and the caller's signal
+// handlers and mask. Only after take_terminal succeeded.
+void give_terminal_back();
+
+// Holds the terminal for its lifetime.
+struct held_terminal {
+    bool active;
+    explicit held_terminal(int fd) : active(take_terminal(fd)) {}
+    held_terminal(const held_terminal&) = delete;
+    held_terminal& operator=(const held_terminal&) = delete;
+    ~held_terminal() {
+        if (active) {
+            give_terminal_back();
+        }
+    }
+};
+
+// The byte source of the held terminal: one byte at most `timeout_ms` away (forever when
+// negative), a key typed before raw mode took effect given back as the key sent it. Job-control
+// signals can arrive only while it sleeps. `context` is unused.
+byte_wait read_terminal_byte(void* context, int timeout_ms, unsigned char& byte);
+
+} // namespace floyd
