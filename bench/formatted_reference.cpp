@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
         std::fputs("usage: floyd_formatted_reference ROWS\n", stderr);
         return 2;
     }
-    floyd_test::write_formatted_triangle(std::atoll(argv[1]), 0, stdout);
+    floyd_test::write_formatted_triangle(std::atoll(argv[1]), floyd_test::from_row{0}, stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
 }

@@ -71,16 +71,15 @@ void inject(HANDLE input, const INPUT_RECORD& record) {
     }
 }
 
-INPUT_RECORD key_record(bool down, WORD virtual_key, WCHAR unit, DWORD control_state) {
+// A key record as Windows makes one: the scan code from the virtual key, one repeat. `key` holds
+// whether it goes down, the virtual key, the character and the control-key state.
+INPUT_RECORD key_record(const KEY_EVENT_RECORD& key) {
     INPUT_RECORD record{};
     record.EventType = KEY_EVENT;
-    record.Event.KeyEvent.bKeyDown = down ? TRUE : FALSE;
+    record.Event.KeyEvent = key;
     record.Event.KeyEvent.wRepeatCount = 1;
-    record.Event.KeyEvent.wVirtualKeyCode = virtual_key;
     record.Event.KeyEvent.wVirtualScanCode =
-        static_cast<WORD>(MapVirtualKeyW(virtual_key, MAPVK_VK_TO_VSC));
-    record.Event.KeyEvent.uChar.UnicodeChar = unit;
-    record.Event.KeyEvent.dwControlKeyState = control_state;
+        static_cast<WORD>(MapVirtualKeyW(key.wVirtualKeyCode, MAPVK_VK_TO_VSC));
     return record;
 }
 
@@ -152,13 +151,15 @@ bool parse_key(const wchar_t* step, INPUT_RECORD& record) {
         return false;
     }
     wchar_t* rest = nullptr;
-    const auto virtual_key = static_cast<WORD>(std::wcstoul(step + (down ? 5 : 3), &rest, 16));
+    KEY_EVENT_RECORD key{};
+    key.bKeyDown = down ? TRUE : FALSE;
+    key.wVirtualKeyCode = static_cast<WORD>(std::wcstoul(step + (down ? 5 : 3), &rest, 16));
     if (rest == nullptr || *rest != L':') {
         give_up("key step");
     }
-    const auto unit = static_cast<WCHAR>(std::wcstoul(rest + 1, &rest, 16));
-    const DWORD state = *rest == L':' ? std::wcstoul(rest + 1, nullptr, 16) : 0;
-    record = key_record(down, virtual_key, unit, state);
+    key.uChar.UnicodeChar = static_cast<WCHAR>(std::wcstoul(rest + 1, &rest, 16));
+    key.dwControlKeyState = *rest == L':' ? std::wcstoul(rest + 1, nullptr, 16) : 0;
+    record = key_record(key);
     return true;
 }
 

@@ -9,7 +9,7 @@
 namespace {
 
 constexpr std::uint32_t cooked = 0x01F7; // what cmd.exe leaves: line, echo, processed and more
-constexpr std::uint32_t raw = floyd::raw_console_mode_of(cooked);
+constexpr std::uint32_t raw = 0x01F0;    // the same without line, echo and processed input
 
 struct fake_console {
     std::uint32_t mode = cooked;
@@ -89,7 +89,10 @@ TEST(ConsoleMode, OnlyFloydsOwnRawModeIsPutBack) {
         fake_console console;
         console.mode = c.now;
         console.unreadable = c.unreadable;
-        floyd::put_back_console_mode(calls_for(console), cooked, raw);
+        floyd::console_modes modes;
+        modes.found = cooked;
+        modes.raw = raw;
+        floyd::put_back_console_mode(calls_for(console), modes);
         EXPECT_EQ(console.mode, c.after);
     }
 }

@@ -2,7 +2,8 @@
 
 namespace floyd_test {
 
-void write_formatted_triangle(std::int64_t row_count, std::int64_t first_row, std::FILE* out) {
+void write_formatted_triangle(std::int64_t row_count, from_row first, std::FILE* out) {
+    const std::int64_t first_row = first.index;
     long long number = first_row * (first_row + 1) / 2 + 1;
     for (std::int64_t row = first_row; row < row_count; ++row) {
         for (std::int64_t blank = 0; blank < row_count - row - 1; ++blank) {
@@ -15,12 +16,12 @@ void write_formatted_triangle(std::int64_t row_count, std::int64_t first_row, st
     }
 }
 
-std::string formatted_triangle(std::int64_t row_count, std::int64_t first_row) {
+std::string formatted_triangle(std::int64_t row_count, from_row first) {
     std::FILE* file = std::tmpfile();
     if (file == nullptr) {
         return "(no temporary file for the reference)";
     }
-    write_formatted_triangle(row_count, first_row, file);
+    write_formatted_triangle(row_count, first, file);
     std::string text(static_cast<std::size_t>(std::ftell(file)), '\0');
     std::fseek(file, 0, SEEK_SET);
     const std::size_t got = std::fread(text.data(), 1, text.size(), file);

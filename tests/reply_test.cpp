@@ -158,10 +158,13 @@ struct asked {
     std::size_t left; // bytes of the input never read
 };
 
-asked ask(const std::string& input, std::size_t piece, int end_mark = -1) {
+// The byte that ends the input where it stands, as a platform gives it.
+enum class end_mark : int { none = -1, ctrl_z = 0x1A };
+
+asked ask(const std::string& input, std::size_t piece, end_mark mark = end_mark::none) {
     dialogue d{input, piece};
     const std::int32_t rows =
-        floyd::read_row_count({read_piece, write_text, report_message, &d, end_mark});
+        floyd::read_row_count({read_piece, write_text, report_message, &d, static_cast<int>(mark)});
     EXPECT_LE(d.reads_after_the_end, 1) << "the end of input is read once";
     const std::string prompt = "Input a number : ";
     int prompts = 0;
@@ -315,7 +318,6 @@ TEST(ReplyEncoding, TheReplyReadsTheSameInAnyPieces) {
 // Windows' Ctrl+Z ends a reply read as bytes where it stands, whatever follows it; in UTF-16LE a
 // byte 0x1A is half of a character (U+041A, U+011A, U+1A30) and ends nothing.
 TEST(ReplyEncoding, AnEndOfInputByteEndsOnlyAReplyReadAsBytes) {
-    constexpr int ctrl_z = 0x1A;
     const std::pair<std::string, asked> inputs[] = {
         {"4\x1a\n5\n", {4, 1, 0, 0}},
         {"\x1a"
@@ -342,7 +344,7 @@ TEST(ReplyEncoding, AnEndOfInputByteEndsOnlyAReplyReadAsBytes) {
     };
     for (const auto& [input, expected] : inputs) {
         for (const std::size_t piece : {1, 2, 3, 4096}) {
-            asked got = ask(input, piece, ctrl_z);
+            asked got = ask(input, piece, end_mark::ctrl_z);
             got.left = 0;
             EXPECT_EQ(got, expected) << testing::PrintToString(input) << " in pieces of " << piece;
         }

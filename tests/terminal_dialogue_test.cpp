@@ -17,7 +17,8 @@ using namespace floyd_test;
 
 TEST(Dialogue, ATypicalRunShowsPromptRowsAndEndsWithTheKeysCode) {
     terminal_session floyd = start();
-    answer_then_press(floyd, "4\r", " ");
+    answer_and_reach_key_wait(floyd, "4\r");
+    floyd.type(" ");
     EXPECT_EQ(floyd.wait_for_exit(), 32);
     // The reply is echoed by the terminal; the key pressed is not.
     EXPECT_EQ(as_lines(floyd.screen()), prompt + "4\n" + formatted_triangle(4));
@@ -30,7 +31,8 @@ TEST(Dialogue, RepliesAreReadLikeADecimalConversion) {
     for (const auto& [reply, rows] : replies) {
         SCOPED_TRACE(testing::PrintToString(reply));
         terminal_session floyd = start();
-        answer_then_press(floyd, reply, "k");
+        answer_and_reach_key_wait(floyd, reply);
+        floyd.type("k");
         // The letters after the number are never read, so they cannot end the wait.
         EXPECT_EQ(floyd.wait_for_exit(), 'k');
         const std::string screen = as_lines(floyd.screen());
@@ -124,7 +126,8 @@ TEST(Dialogue, AReplyWithoutAUsableNumberIsAskedAgain) {
     ASSERT_TRUE(floyd.wait_for_screen("not a whole number"));
     floyd.type("99999999999\r");
     ASSERT_TRUE(floyd.wait_for_screen("out of range"));
-    answer_then_press(floyd, "2\r", "y");
+    answer_and_reach_key_wait(floyd, "2\r");
+    floyd.type("y");
     EXPECT_EQ(floyd.wait_for_exit(), 'y');
     const std::string screen = as_lines(floyd.screen());
     EXPECT_EQ(screen.substr(screen.size() - formatted_triangle(2).size()), formatted_triangle(2));

@@ -53,13 +53,6 @@ inline void answer_and_reach_key_wait(terminal_session& floyd, const std::string
     ASSERT_TRUE(floyd.wait_for_key_wait()) << floyd.screen();
 }
 
-// Answers the prompt with `reply`, waits until the key wait has begun, then presses `key`.
-inline void answer_then_press(terminal_session& floyd, const std::string& reply,
-                              const std::string& key) {
-    answer_and_reach_key_wait(floyd, reply);
-    floyd.type(key);
-}
-
 // The mode found is back, and nothing typed is left over for the shell.
 inline void expect_terminal_put_back(const terminal_session& floyd) {
     EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));

@@ -63,7 +63,8 @@ TEST(Keys, EveryKindOfKeyEndsTheWaitWithItsCode) {
     for (const auto& key : keys) {
         SCOPED_TRACE(key.name);
         terminal_session floyd = start();
-        answer_then_press(floyd, "1\r", key.bytes);
+        answer_and_reach_key_wait(floyd, "1\r");
+        floyd.type(key.bytes);
         EXPECT_EQ(floyd.wait_for_exit(), key.status);
         EXPECT_EQ(floyd.end_signal(), 0);
         // The key is never shown.
@@ -90,9 +91,9 @@ TEST(Keys, DuringTheWaitAKeyIsTakenAloneUnechoedAndOutputIsUntouched) {
 
 TEST(Keys, ReportsThatAreNotKeysDoNotEndTheWait) {
     terminal_session floyd = start();
-    answer_then_press(floyd, "1\r",
-                      "\033[I\033[<0;10;3M\033[<0;10;3m\033[M !!\033[200~\033[O"
-                      "\033[57441;2u\033[97;1:3u\033[?62;22c\033[>1;10;0c\033[?2004;2$y\033[?31u");
+    answer_and_reach_key_wait(floyd, "1\r");
+    floyd.type("\033[I\033[<0;10;3M\033[<0;10;3m\033[M !!\033[200~\033[O"
+               "\033[57441;2u\033[97;1:3u\033[?62;22c\033[>1;10;0c\033[?2004;2$y\033[?31u");
     pause_ms(700);
     EXPECT_TRUE(floyd.running());
     floyd.type("z");
@@ -114,7 +115,8 @@ TEST(Keys, OnlyTheFirstKeyIsTakenAndTheRestStaysQueued) {
     for (const auto& [keys, left] : typed) {
         SCOPED_TRACE(testing::PrintToString(keys));
         terminal_session floyd = start();
-        answer_then_press(floyd, "1\r", keys);
+        answer_and_reach_key_wait(floyd, "1\r");
+        floyd.type(keys);
         floyd.wait_for_exit();
         EXPECT_EQ(floyd.queued_input(), left);
     }
@@ -122,7 +124,8 @@ TEST(Keys, OnlyTheFirstKeyIsTakenAndTheRestStaysQueued) {
 
 TEST(Keys, AnEscFollowedLaterByAKeyIsEscAlone) {
     terminal_session floyd = start();
-    answer_then_press(floyd, "1\r", "\033");
+    answer_and_reach_key_wait(floyd, "1\r");
+    floyd.type("\033");
     pause_ms(300);
     floyd.type("x");
     EXPECT_EQ(floyd.wait_for_exit(), 27);
@@ -153,7 +156,8 @@ TEST(Keys, DuringTheWaitALineFeedIsCtrlJ) {
     for (const auto& [key, status] : keys) {
         SCOPED_TRACE(testing::PrintToString(key));
         terminal_session floyd = start();
-        answer_then_press(floyd, "3\r", key);
+        answer_and_reach_key_wait(floyd, "3\r");
+        floyd.type(key);
         EXPECT_EQ(floyd.wait_for_exit(), status);
         expect_terminal_put_back(floyd);
     }
@@ -410,7 +414,8 @@ TEST(Keys, AnythingATerminalSendsEndsCleanly) {
         const std::string garbage = terminal_garbage(random);
         SCOPED_TRACE(testing::PrintToString(garbage));
         terminal_session floyd = start();
-        answer_then_press(floyd, "1\r", garbage);
+        answer_and_reach_key_wait(floyd, "1\r");
+        floyd.type(garbage);
         pause_ms(700);
         if (floyd.running()) {
             floyd.type("q");

@@ -38,12 +38,14 @@ using clock_type = std::chrono::steady_clock;
     _exit(127);
 }
 
-void redirect(const std::string& path, int flags, int target) {
+enum class standard_fd : int { input = 0, output = 1, error = 2 };
+
+void redirect(const std::string& path, int flags, standard_fd target) {
     const int fd = open(path.c_str(), flags, 0644);
     if (fd < 0) {
         child_fail(path.c_str());
     }
-    dup2(fd, target);
+    dup2(fd, static_cast<int>(target));
     close(fd);
 }
 
@@ -56,10 +58,10 @@ void make_nonblocking(int fd) {
 [[noreturn]] void become_program(const std::vector<char*>& argv, const session_options& options,
                                  int slave, int output_pipe) {
     if (options.no_terminal) {
-        redirect("/dev/null", O_RDONLY, 0);
+        redirect("/dev/null", O_RDONLY, standard_fd::input);
         redirect(options.stdout_file.empty() ? "/dev/null" : options.stdout_file,
-                 O_WRONLY | O_CREAT | O_TRUNC, 1);
-        redirect("/dev/null", O_WRONLY, 2);
+                 O_WRONLY | O_CREAT | O_TRUNC, standard_fd::output);
+        redirect("/dev/null", O_WRONLY, standard_fd::error);
     } else {
         if (options.nonblocking_terminal) {
             make_nonblocking(slave);
@@ -72,16 +74,16 @@ void make_nonblocking(int fd) {
             if (ttyname_r(slave, name, sizeof name) != 0) {
                 child_fail("ttyname_r");
             }
-            redirect(name, options.stdin_access | O_NOCTTY, 0);
+            redirect(name, options.stdin_access | O_NOCTTY, standard_fd::input);
         }
         if (!options.stdin_file.empty()) {
-            redirect(options.stdin_file, O_RDONLY, 0);
+            redirect(options.stdin_file, O_RDONLY, standard_fd::input);
         }
         if (options.stderr_to_null) {
-            redirect("/dev/null", O_WRONLY, 2);
+            redirect("/dev/null", O_WRONLY, standard_fd::error);
         }
         if (!options.stdout_file.empty()) {
-            redirect(options.stdout_file, O_WRONLY | O_CREAT | O_TRUNC, 1);
+            redirect(options.stdout_file, O_WRONLY | O_CREAT | O_TRUNC, standard_fd::output);
         }
     }
     if (output_pipe >= 0) {
@@ -134,8 +136,19 @@ constexpr int command_done = -1;
 // A shell of the least kind: it leads the terminal's session, runs the program as a job in a
 // process group of its own, reports every change of the job's state (stopped, continued, ended)
 // and on command makes it the foreground job and continues it.
+struct job_shell_descriptors {
+    int terminal;    // the pseudo-terminal's slave end
+    int output_pipe; // the program's standard output, or -1 for the terminal
+    int reports;     // where each change of the job's state is written
+    int commands;    // where the test's commands come from
+};
+
 [[noreturn]] void run_job_shell(const std::vector<char*>& argv, const session_options& options,
-                                int slave, int output_pipe, int reports, int commands) {
+                                const job_shell_descriptors& fds) {
+    const int slave = fds.terminal;
+    const int output_pipe = fds.output_pipe;
+    const int reports = fds.reports;
+    const int commands = fds.commands;
     signal(SIGTTOU, SIG_IGN); // handing the terminal to a job is done from the background
     const pid_t job = fork();
     if (job < 0) {
@@ -269,7 +282,12 @@ terminal_session::terminal_session(const std::vector<std::string>& command,
             child_fail("TIOCSCTTY");
         }
         if (job_control_) {
-            run_job_shell(argv, options, slave_, output[1], reports[1], commands[0]);
+            job_shell_descriptors fds{};
+            fds.terminal = slave_;
+            fds.output_pipe = output[1];
+            fds.reports = reports[1];
+            fds.commands = commands[0];
+            run_job_shell(argv, options, fds);
         }
         become_program(argv, options, slave_, output[1]);
     }

@@ -105,14 +105,14 @@ TEST(Triangle, WideRowsAndRowsStartingMidCenturyMatchTheReference) {
     for (const std::int32_t first_row : {4471, 4472, 4473, 14141, 44720}) {
         SCOPED_TRACE(first_row);
         EXPECT_EQ(triangle(first_row + 3, first_row),
-                  floyd_test::formatted_triangle(first_row + 3, first_row));
+                  floyd_test::formatted_triangle(first_row + 3, floyd_test::from_row{first_row}));
     }
 }
 
 TEST(Triangle, NumbersPastTheInt32RangePrintCorrectly) {
     // Row 65536 runs from 2147450881 to 2147516416, across 2147483647.
     const std::string last_row = triangle(65536, 65535);
-    EXPECT_EQ(last_row, floyd_test::formatted_triangle(65536, 65535));
+    EXPECT_EQ(last_row, floyd_test::formatted_triangle(65536, floyd_test::from_row{65535}));
     EXPECT_NE(last_row.find("21474836472147483648"), std::string::npos);
     EXPECT_EQ(last_row.substr(last_row.size() - 11), "2147516416\n");
 }

@@ -243,8 +243,18 @@ std::uint32_t with_ctrl(std::uint32_t code_point) {
 // A key of the kitty keyboard protocol (CSI code:shifted:base ; modifiers:event ; text u) or of
 // xterm's modifyOtherKeys (CSI 27 ; modifiers ; code ~), as the code the same key gives in the
 // legacy encoding.
-key_step protocol_key(key_decoder& decoder, std::uint32_t code, std::uint32_t shifted,
-                      std::uint32_t modifiers, std::uint32_t text) {
+struct protocol_fields {
+    std::uint32_t code = 0;
+    std::uint32_t shifted = 0; // the code with Shift, where the terminal reports it
+    std::uint32_t modifiers = 0;
+    std::uint32_t text = 0; // the character typed, where the terminal reports it
+};
+
+key_step protocol_key(key_decoder& decoder, const protocol_fields& key) {
+    const std::uint32_t code = key.code;
+    const std::uint32_t shifted = key.shifted;
+    const std::uint32_t modifiers = key.modifiers;
+    const std::uint32_t text = key.text;
     using kitty::caps_lock_on;
     using kitty::ctrl;
     using kitty::shift;
@@ -334,10 +344,18 @@ key_step finish_csi(key_decoder& decoder, unsigned char final_byte) {
         return end_without_key(decoder); // a key released, in the kitty protocol's event field
     }
     if (plain && final_byte == 'u') {
-        return protocol_key(decoder, fields[0][0], fields[0][1], fields[1][0], fields[2][0]);
+        protocol_fields kitty;
+        kitty.code = fields[0][0];
+        kitty.shifted = fields[0][1];
+        kitty.modifiers = fields[1][0];
+        kitty.text = fields[2][0];
+        return protocol_key(decoder, kitty);
     }
     if (plain && final_byte == '~' && decoder.parameters == 3 && fields[0][0] == 27) {
-        return protocol_key(decoder, fields[2][0], 0, fields[1][0], 0);
+        protocol_fields other_keys;
+        other_keys.code = fields[2][0];
+        other_keys.modifiers = fields[1][0];
+        return protocol_key(decoder, other_keys);
     }
     if (plain && final_byte == 'Z') {
         return end_with_key(decoder, 9); // Shift+Tab is Tab on Windows

@@ -14,11 +14,10 @@ raw_switch switch_console_to_raw(const console_mode_calls& calls, std::uint32_t 
     return {true, calls.get(calls.context, now) ? now : raw};
 }
 
-void put_back_console_mode(const console_mode_calls& calls, std::uint32_t found,
-                           std::uint32_t raw) {
+void put_back_console_mode(const console_mode_calls& calls, const console_modes& modes) {
     std::uint32_t now = 0;
-    if (!calls.get(calls.context, now) || now == raw) {
-        calls.set(calls.context, found);
+    if (!calls.get(calls.context, now) || now == modes.raw) {
+        calls.set(calls.context, modes.found);
     }
 }
 

@@ -38,9 +38,16 @@ struct raw_switch {
 // after a refusal the mode is read back, and the found one put back if it changed.
 raw_switch switch_console_to_raw(const console_mode_calls& calls, std::uint32_t found);
 
-// Puts `found` back, but only while the console still holds floyd's own `raw` mode (or cannot
-// tell): a mode another program set during the wait, a second floyd's say, is left in place.
-void put_back_console_mode(const console_mode_calls& calls, std::uint32_t found, std::uint32_t raw);
+// The mode the wait found, and the raw one it set as the console keeps it.
+struct console_modes {
+    std::uint32_t found = 0;
+    std::uint32_t raw = 0;
+};
+
+// Puts the found mode back, but only while the console still holds floyd's own raw mode (or
+// cannot tell): a mode another program set during the wait, a second floyd's say, is left in
+// place.
+void put_back_console_mode(const console_mode_calls& calls, const console_modes& modes);
 
 // The console's control events, by the numbers Windows gives them (CTRL_C_EVENT and the others).
 namespace control_event {

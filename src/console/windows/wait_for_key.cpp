@@ -33,8 +33,7 @@ bool set_mode(void* context, std::uint32_t mode) {
 // comes first puts the mode back, once, and the handle is not closed under the other.
 struct console_state {
     HANDLE input = INVALID_HANDLE_VALUE;
-    std::uint32_t found_mode = 0;
-    std::uint32_t raw_mode = 0;
+    console_modes modes;
     bool holding_raw = false;
 };
 console_state console;
@@ -44,7 +43,7 @@ void put_back_found_console_mode() {
     AcquireSRWLockExclusive(&console_lock);
     if (console.holding_raw) {
         put_back_console_mode({get_mode, set_mode, static_cast<void*>(&console.input)},
-                              console.found_mode, console.raw_mode);
+                              console.modes);
         console.holding_raw = false;
     }
     ReleaseSRWLockExclusive(&console_lock);
@@ -76,8 +75,8 @@ struct raw_console {
         AcquireSRWLockExclusive(&console_lock);
         console = console_state{};
         console.input = input;
-        const bool found = get_mode(static_cast<void*>(&console.input), console.found_mode);
-        found_mode = console.found_mode;
+        const bool found = get_mode(static_cast<void*>(&console.input), console.modes.found);
+        found_mode = console.modes.found;
         ReleaseSRWLockExclusive(&console_lock);
         // In place before the switch, so that no moment of raw mode is left uncovered.
         if (!found || SetConsoleCtrlHandler(put_back_on_control_event, TRUE) == 0) {
@@ -85,8 +84,8 @@ struct raw_console {
         }
         AcquireSRWLockExclusive(&console_lock);
         const raw_switch raw = switch_console_to_raw(
-            {get_mode, set_mode, static_cast<void*>(&console.input)}, console.found_mode);
-        console.raw_mode = raw.raw_mode;
+            {get_mode, set_mode, static_cast<void*>(&console.input)}, console.modes.found);
+        console.modes.raw = raw.raw_mode;
         console.holding_raw = raw.switched;
         active = raw.switched;
         ReleaseSRWLockExclusive(&console_lock);
