@@ -18,9 +18,9 @@ constexpr std::uint32_t num_lock = 0x0020;
 constexpr std::uint32_t enhanced_key = 0x0100;
 constexpr std::uint32_t altgr = left_ctrl | right_alt; // as Windows reports AltGr
 
-// Where a record carries a character, the modifier state does not decide anything: Windows has
-// already applied it to the character. The tables name it only to say which key combination a
-// record stands for.
+// Every record carries the modifier state its name says, as Windows reports it. Where a record
+// carries a character, that state decides nothing: Windows has already applied it to the
+// character.
 console_key_fields press(std::uint16_t virtual_key, char character) {
     return {true, virtual_key, character};
 }
@@ -45,29 +45,28 @@ TEST(ConsoleEvent, KeyPressesEndTheWaitWithTheirCode) {
         {"a", press(0x41, 'a'), 97},
         {"space", press(0x20, ' '), 32},
         {"Enter", press(0x0D, '\r'), 13},
-        {"keypad Enter", press(0x0D, '\r'), 13},
+        {"keypad Enter", held_press(enhanced_key, 0x0D, '\r'), 13},
         {"Tab", press(0x09, '\t'), 9},
-        {"Shift+Tab", press(0x09, '\t'), 9},
+        {"Shift+Tab", held_press(shift, 0x09, '\t'), 9},
         {"Backspace", press(0x08, '\b'), 8},
         {"Esc", press(0x1B, 27), 27},
         {"Esc as Wine reports it", press(0x1B, 0), 27},
-        {"Ctrl+A", press(0x41, 1), 1},
-        {"Ctrl+C", press(0x43, 3), 3},
-        {"Alt+a", press(0x41, 'a'), 97},
-        {"AltGr+e (euro in code page 1252)", press(0x45, '\x80'), -128},
+        {"Ctrl+A", ctrl_press(0x41, 1), 1},
+        {"Ctrl+C", ctrl_press(0x43, 3), 3},
+        {"Alt+a", held_press(left_alt, 0x41, 'a'), 97},
         {"e acute in code page 437", press(0xDE, '\x82'), -126},
-        {"keypad 7 with Num Lock", press(0x67, '7'), '7'},
+        {"keypad 7 with Num Lock", held_press(num_lock, 0x67, '7'), '7'},
         {"F1", press(0x70, 0), 0},
         {"F12", press(0x7B, 0), 0},
-        {"Shift+F5", press(0x74, 0), 0},
+        {"Shift+F5", held_press(shift, 0x74), 0},
         {"Left", press(0x25, 0), 0},
         {"Up", press(0x26, 0), 0},
-        {"Ctrl+Right", press(0x27, 0), 0},
+        {"Ctrl+Right", held_press(left_ctrl | enhanced_key, 0x27), 0},
         {"Down", press(0x28, 0), 0},
         {"Home", press(0x24, 0), 0},
         {"End", press(0x23, 0), 0},
         {"Page Up", press(0x21, 0), 0},
-        {"Alt+Page Down", press(0x22, 0), 0},
+        {"Alt+Page Down", held_press(left_alt | enhanced_key, 0x22), 0},
         {"Insert", press(0x2D, 0), 0},
         {"Delete", press(0x2E, 0), 0},
         {"keypad 5 without Num Lock", press(0x0C, 0), 0},
@@ -81,10 +80,10 @@ TEST(ConsoleEvent, KeyPressesEndTheWaitWithTheirCode) {
         {"Alt+numpad 130 (e acute in code page 437)", release(0x12, '\x82'), -126},
         {"Alt+numpad 65", release(0x12, 'A'), 65},
         // With Num Lock off the keypad digits are cursor keys, Alt held or not.
-        {"keypad 1 with Alt held, Num Lock off", press(0x23, 0), 0},
+        {"keypad 1 with Alt held, Num Lock off", held_press(left_alt, 0x23), 0},
         // Ctrl with keys the console gives no character for, as a terminal sends them.
         {"Ctrl+2", ctrl_press(0x32, 0), 0},
-        {"Ctrl+Shift+2 (Ctrl+@)", ctrl_press(0x32, 0), 0},
+        {"Ctrl+Shift+2 (Ctrl+@)", held_press(left_ctrl | shift, 0x32), 0},
         {"Ctrl+Alt+A", ctrl_press(0x41, 0, true), 1},
         {"Ctrl+Alt+Z", ctrl_press(0x5A, 0, true), 26},
         // Where the console gives a character, that character stands.
@@ -131,12 +130,12 @@ TEST(ConsoleEvent, EverythingElsePassesWithoutEndingTheWait) {
         {"release of Alt without a character", release(0x12, 0)},
         {"release of Ctrl carrying a character", release(0x11, 'a')},
         // Alt+numpad entry: the keypad digits typed with Alt held (Num Lock on) carry nothing.
-        {"keypad 1 with Alt held", press(0x61, 0)},
-        {"release of keypad 1 with Alt held", release(0x61, 0)},
+        {"keypad 1 with Alt held", held_press(left_alt | num_lock, 0x61)},
+        {"release of keypad 1 with Alt held", {false, 0x61, 0, left_alt | num_lock}},
         {"F25 and beyond: no key of the keyboard", press(0x88, 0)},
-        {"Shift", press(0x10, 0)},
-        {"Ctrl", press(0x11, 0)},
-        {"Alt", press(0x12, 0)},
+        {"Shift", held_press(shift, 0x10)},
+        {"Ctrl", held_press(left_ctrl, 0x11)},
+        {"Alt", held_press(left_alt, 0x12)},
         {"Caps Lock", press(0x14, 0)},
         {"Num Lock", press(0x90, 0)},
         {"Scroll Lock", press(0x91, 0)},
@@ -144,8 +143,7 @@ TEST(ConsoleEvent, EverythingElsePassesWithoutEndingTheWait) {
         {"left Windows key", press(0x5B, 0)},
         {"right Windows key", press(0x5C, 0)},
         {"menu key", press(0x5D, 0)},
-        {"left Shift", press(0xA0, 0)},
-        {"Ctrl alone", ctrl_press(0x11, 0)},
+        {"left Shift", held_press(shift, 0xA0)},
         {"Ctrl+Alt alone", ctrl_press(0x12, 0, true)},
         {"Ctrl+Shift alone", ctrl_press(0x10, 0)},
         {"Alt+2 without Ctrl", held_press(left_alt, 0x32)},

@@ -215,8 +215,6 @@ TEST(Streams, AFailedWriteIsReportedOnceAndTheWaitStillDecides) {
     EXPECT_EQ(written, (prompt + formatted_triangle(300)).substr(0, 10240));
 }
 
-// A terminal another program left non-blocking: the reply is still waited for, and rows that the
-// terminal cannot take at once are still all written.
 #ifdef FLOYD_WRITE_LOG_SHIM
 // On a terminal every row is handed over as it is made, so a large triangle shows while it is
 // written; a file or pipe gets large blocks.
@@ -249,6 +247,8 @@ TEST(Streams, RowsOnATerminalAreWrittenAsTheyAreMadeAndInBlocksElsewhere) {
 }
 #endif
 
+// A terminal another program left non-blocking: the reply is still waited for, and rows that the
+// terminal cannot take at once are still all written.
 TEST(Streams, ANonBlockingTerminalLosesNoByte) {
     session_options options;
     options.nonblocking_terminal = true;

@@ -26,6 +26,9 @@ stream_facts facts_of(int fd) {
 }
 
 key_terminal find_key_terminal() {
+    // Non-blocking, so that a read never waits: the wait sleeps in pselect, where the job-control
+    // signals are let in. This open file is floyd's own, shared with no other program; an
+    // inherited descriptor keeps its file flags as they are.
     const int opened = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (opened >= 0) {
         return {opened, true};
