@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <dirent.h>
 #include <poll.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -21,6 +24,45 @@ TEST(Dialogue, ATypicalRunShowsPromptRowsAndEndsWithTheKeysCode) {
     floyd.type(" ");
     EXPECT_EQ(floyd.wait_for_exit(), 32);
     // The reply is echoed by the terminal; the key pressed is not.
+    EXPECT_EQ(as_lines(floyd.screen()), prompt + "4\n" + formatted_triangle(4));
+    expect_terminal_put_back(floyd);
+}
+
+// The highest descriptor process `pid` has open.
+int highest_descriptor(pid_t pid) {
+    int highest = -1;
+    DIR* const descriptors = opendir(("/proc/" + std::to_string(pid) + "/fd").c_str());
+    if (descriptors == nullptr) {
+        return highest;
+    }
+    while (const dirent* entry = readdir(descriptors)) {
+        highest = std::max(highest, std::atoi(entry->d_name));
+    }
+    closedir(descriptors);
+    return highest;
+}
+
+// A program that leaves descriptors 3 to 1023 open starts floyd (some IDEs, build tools and
+// launchers do): its /dev/tty is descriptor 1024, past what a plain descriptor set holds, and the
+// key is still read. A shell opens them, then becomes floyd.
+TEST(Dialogue, WithAThousandDescriptorsOpenTheKeyIsStillRead) {
+    if (std::getenv("FLOYD_EMULATOR") != nullptr) {
+        GTEST_SKIP() << "the shell would start the emulator, not floyd";
+    }
+    rlimit descriptors{};
+    getrlimit(RLIMIT_NOFILE, &descriptors);
+    if (descriptors.rlim_max != RLIM_INFINITY && descriptors.rlim_max < 1100) {
+        GTEST_SKIP() << "the hard limit on descriptors is " << descriptors.rlim_max;
+    }
+    terminal_session floyd({"/bin/bash", "-c",
+                            "ulimit -n \"$(ulimit -Hn)\"; for fd in $(seq 3 1023); do "
+                            "eval \"exec $fd</dev/null\"; done; exec \"$0\"",
+                            program_under_test()},
+                           session_options{});
+    answer_and_reach_key_wait(floyd, "4\r");
+    EXPECT_GE(highest_descriptor(floyd.pid()), 1024) << "the terminal, past the first 1024";
+    floyd.type(" ");
+    EXPECT_EQ(floyd.wait_for_exit(), 32);
     EXPECT_EQ(as_lines(floyd.screen()), prompt + "4\n" + formatted_triangle(4));
     expect_terminal_put_back(floyd);
 }

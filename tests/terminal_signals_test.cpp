@@ -6,6 +6,9 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -332,6 +335,88 @@ TEST(Signals, ASignalTheCallerIgnoredStaysIgnored) {
     floyd.type("n");
     EXPECT_EQ(floyd.wait_for_exit(), 'n');
     expect_terminal_put_back(floyd);
+}
+
+// The children of process `parent`, from /proc.
+std::vector<pid_t> children_of(pid_t parent) {
+    std::vector<pid_t> children;
+    DIR* const processes = opendir("/proc");
+    if (processes == nullptr) {
+        return children;
+    }
+    while (const dirent* entry = readdir(processes)) {
+        const std::string stat = read_file(std::string("/proc/") + entry->d_name + "/stat");
+        const std::size_t after_name = stat.rfind(')');
+        if (after_name == std::string::npos) {
+            continue;
+        }
+        char state = 0;
+        long found_parent = 0;
+        if (std::sscanf(stat.c_str() + after_name + 1, " %c %ld", &state, &found_parent) == 2 &&
+            found_parent == parent) {
+            children.push_back(static_cast<pid_t>(std::atol(entry->d_name)));
+        }
+    }
+    closedir(processes);
+    return children;
+}
+
+// As a container's first process (`docker run -it IMAGE floyd`; here `unshare --pid`), floyd is
+// PID 1 of its namespace, and the kernel drops a signal it raises at itself with the default
+// action: it ends itself with the status that signal would have given, the mode put back.
+TEST(Signals, AsTheFirstProcessOfAContainerADeadlySignalStillEndsIt) {
+    if (std::getenv("FLOYD_EMULATOR") != nullptr) {
+        GTEST_SKIP() << "under the emulator, qemu-user would be the namespace's first process";
+    }
+    if (std::system("unshare --fork --pid --mount-proc true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no PID namespaces here (unshare --pid needs root or a user namespace)";
+    }
+    for (const int number : {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGUSR1, SIGALRM}) {
+        SCOPED_TRACE(number);
+        terminal_session floyd(
+            {"/usr/bin/unshare", "--fork", "--pid", "--mount-proc", program_under_test()},
+            session_options{});
+        answer_and_reach_key_wait(floyd);
+        const std::vector<pid_t> children = children_of(floyd.pid());
+        ASSERT_EQ(children.size(), 1U);
+        ASSERT_EQ(kill(children[0], number), 0);
+        EXPECT_EQ(floyd.wait_for_exit(), 128 + number);
+        EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
+    }
+}
+
+// A signal that interrupts the wait does not start its time again: a lone Esc is still Esc after
+// the short wait while a SIGCONT arrives every 20 ms (a supervisor, a debugger), not only once
+// they stop. The storm lasts two seconds, forty times the wait.
+TEST(Signals, AStormOfContinueSignalsDoesNotHoldOffALoneEsc) {
+    terminal_session floyd = start();
+    answer_and_reach_key_wait(floyd);
+    floyd.type("\033");
+    bool ended_during_the_storm = false;
+    for (int sent = 0; sent < 100 && !ended_during_the_storm; ++sent) {
+        kill(floyd.pid(), SIGCONT);
+        pause_ms(20);
+        ended_during_the_storm = !floyd.running();
+    }
+    EXPECT_TRUE(ended_during_the_storm);
+    EXPECT_EQ(floyd.wait_for_exit(), 27);
+    expect_terminal_put_back(floyd);
+}
+
+// SIGKILL leaves the terminal raw: nothing can put it back. The raw mode then is the one every
+// raw-mode program sets, whose reads wait for a key (MIN 1, TIME 0): a shell without a line
+// editor (dash) reading it next blocks until the user types, where an empty read (MIN 0) would
+// be its end of input, and the shell, and the user's session, would end.
+TEST(Signals, AKilledFloydLeavesATerminalWhoseReadsWaitForAKey) {
+    terminal_session floyd = start();
+    answer_and_reach_key_wait(floyd);
+    ASSERT_EQ(kill(floyd.pid(), SIGKILL), 0);
+    EXPECT_EQ(floyd.wait_for_exit(), -1);
+    EXPECT_EQ(floyd.end_signal(), SIGKILL);
+    const termios left = floyd.mode();
+    EXPECT_EQ(left.c_lflag & ICANON, 0U) << "still raw";
+    EXPECT_EQ(left.c_cc[VMIN], 1);
+    EXPECT_EQ(left.c_cc[VTIME], 0);
 }
 
 // A mode some other program set on the terminal during the wait is its own: floyd leaves it in

@@ -118,15 +118,17 @@ bool same_mode(const termios& a, const termios& b) {
 // NUL or a signal). Output is left as it is, so the rows on the screen keep their line ends, and
 // so are the control flags: the line's framing is the line's, not floyd's.
 //
-// A read returns at once with what is there, so a byte another reader took first cannot block the
-// wait, without making the file non-blocking: a terminal inherited from the shell shares its file
-// flags with the shell, and must keep them as they are.
+// A read waits for one byte (MIN 1, TIME 0), as the raw mode every raw-mode program sets does:
+// should floyd be killed before it can put the found mode back, the next reader (a shell without
+// a line editor, dash) blocks for a key instead of taking an empty read for the end of input and
+// ending the user's session. The wait keeps its own time, sleeping in pselect and reading only
+// what is already there.
 termios raw_terminal_mode_of(const termios& found) {
     termios raw = found;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &=
         ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK | IGNBRK | BRKINT);
-    raw.c_cc[VMIN] = 0;
+    raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     return raw;
 }
@@ -288,10 +290,18 @@ void take_terminal_again() {
 extern "C" void put_back_then_die(int signal_number) {
     put_back_found_terminal_mode();
     // SA_RESETHAND alone is not enough: some systems (macOS, NetBSD) never reset SIGILL and
-    // SIGTRAP, and raising them again would only come back here. The signal is held off while
-    // this handler runs and takes its default action as soon as it returns.
+    // SIGTRAP, and raising them again would only come back here. Let in, the signal raised again
+    // takes its default action at once.
     set_signal_handler(signal_number, SIG_DFL);
+    sigset_t only_this;
+    sigemptyset(&only_this);
+    sigaddset(&only_this, signal_number);
+    sigprocmask(SIG_UNBLOCK, &only_this, nullptr);
     raise(signal_number);
+    // Still here: floyd is the first process of a PID namespace (a container's), whose own
+    // signals with the default action the kernel drops. It ends as that signal would have ended
+    // it, with the status a shell gives for it, the mode already put back.
+    _exit(128 + signal_number);
 }
 
 extern "C" void put_back_then_stop(int signal_number) {
@@ -414,9 +424,21 @@ void give_terminal_back() {
     sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
 }
 
+namespace {
+
+// Whether a byte is queued, so that a read cannot wait: a byte another reader took first, or none
+// at all, would otherwise block the read for good (MIN 1, and an inherited terminal may be a
+// blocking file). Where the terminal cannot tell (it hung up), a read says what there is.
+bool byte_queued() {
+    int queued = 0;
+    return ioctl(terminal.fd, FIONREAD, &queued) != 0 || queued > 0;
+}
+
+} // namespace
+
 byte_wait read_terminal_byte(void* /*context*/, int timeout_ms, unsigned char& byte) {
     for (;;) {
-        const ssize_t got = read(terminal.fd, &byte, 1);
+        const ssize_t got = byte_queued() ? read(terminal.fd, &byte, 1) : 0;
         if (got == 1) {
             empty_reads_in_a_row = 0;
             byte = as_typed(byte);
