@@ -35,6 +35,8 @@ int highest_descriptor(pid_t pid) {
     if (descriptors == nullptr) {
         return highest;
     }
+    // One thread reads the folder; readdir_r, which cppcheck would have, is deprecated.
+    // cppcheck-suppress readdirCalled
     while (const dirent* entry = readdir(descriptors)) {
         highest = std::max(highest, std::atoi(entry->d_name));
     }

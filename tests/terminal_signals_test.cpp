@@ -344,6 +344,8 @@ std::vector<pid_t> children_of(pid_t parent) {
     if (processes == nullptr) {
         return children;
     }
+    // One thread reads the folder; readdir_r, which cppcheck would have, is deprecated.
+    // cppcheck-suppress readdirCalled
     while (const dirent* entry = readdir(processes)) {
         const std::string stat = read_file(std::string("/proc/") + entry->d_name + "/stat");
         const std::size_t after_name = stat.rfind(')');
