@@ -34,23 +34,23 @@ struct fuzzed_console {
     bool failed;
 };
 
-floyd::record_wait next_record(void* context, int timeout_ms, floyd::console_record& record) {
+floyd::console_read next_record(void* context, int timeout_ms, floyd::console_record& record) {
     auto& console = *static_cast<fuzzed_console*>(context);
     if (console.failed) {
         broken("asked again after the console had failed");
     }
     if (console.at + record_size > console.size) {
         console.failed = true;
-        return floyd::record_wait::failed;
+        return {floyd::record_wait::ready, false, 0};
     }
     const std::uint8_t* fields = console.data + console.at;
     if ((fields[0] & 0x10) != 0 && !console.pause_taken && timeout_ms >= 0) {
         console.pause_taken = true;
-        return floyd::record_wait::quiet;
+        return {floyd::record_wait::quiet, false, 0};
     }
     if ((fields[0] & 0x20) != 0 && !console.empty_taken) {
         console.empty_taken = true;
-        return floyd::record_wait::empty;
+        return {floyd::record_wait::ready, true, 0};
     }
     console.at += record_size;
     console.pause_taken = false;
@@ -61,7 +61,7 @@ floyd::record_wait next_record(void* context, int timeout_ms, floyd::console_rec
               static_cast<std::uint32_t>(
                   ((fields[0] & 4) != 0 ? 0x8 : 0) | ((fields[0] & 8) != 0 ? 0x1 : 0) |
                   ((fields[0] & 0x40) != 0 ? 0x2 : 0) | ((fields[0] & 0x80) != 0 ? 0x4 : 0))};
-    return floyd::record_wait::record;
+    return {floyd::record_wait::ready, true, 1};
 }
 
 } // namespace

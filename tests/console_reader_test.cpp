@@ -56,30 +56,30 @@ struct scripted_console {
     std::size_t at = 0;
     bool asked_after_end = false;
 
-    record_wait next(int timeout_ms, console_record& record) {
+    floyd::console_read next(int timeout_ms, console_record& record) {
         while (at < script.size() && script[at].kind == step_kind::pause) {
             if (timeout_ms >= 0 && script[at].pause_ms >= timeout_ms) {
                 script[at].pause_ms -= timeout_ms;
-                return record_wait::quiet;
+                return {record_wait::quiet, false, 0};
             }
             ++at;
         }
         if (at == script.size()) {
             if (timeout_ms >= 0) {
-                return record_wait::quiet;
+                return {record_wait::quiet, false, 0};
             }
             asked_after_end = true; // a real console would wait on: the key never came
-            return record_wait::failed;
+            return {record_wait::failed, false, 0};
         }
         const step& next_step = script[at++];
         switch (next_step.kind) {
-        case step_kind::empty:
-            return record_wait::empty;
-        case step_kind::failure:
-            return record_wait::failed;
+        case step_kind::empty: // the read succeeds with no record in it
+            return {record_wait::ready, true, 0};
+        case step_kind::failure: // the read fails
+            return {record_wait::ready, false, 0};
         default:
             record = next_step.record;
-            return record_wait::record;
+            return {record_wait::ready, true, 1};
         }
     }
 };

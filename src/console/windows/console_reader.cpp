@@ -111,13 +111,14 @@ std::int32_t read_one_console_key(const record_source& source, const key_waits& 
     for (;;) {
         console_record record;
         reading_step step = go_on(timeout_ms);
-        switch (source.next_record(source.context, timeout_ms, record)) {
-        case record_wait::record:
-            if (record.is_key) {
+        const console_read got = source.next_record(source.context, timeout_ms, record);
+        switch (got.wait) {
+        case record_wait::ready:
+            if (!got.succeeded) {
+                step = read_key_failure(state.keys);
+            } else if (got.read != 0 && record.is_key) {
                 step = take_key_record(state, record, timeout_ms);
             }
-            break;
-        case record_wait::empty:
             break;
         case record_wait::quiet:
             step = read_key_pause(state.keys);

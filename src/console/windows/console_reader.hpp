@@ -16,19 +16,26 @@ struct console_record {
 };
 
 enum class record_wait : std::uint8_t {
-    record, // a record was read
-    empty,  // the read reported success with no record in it; that is neither a key nor a failure
+    ready,  // input was there, and a read was made
     quiet,  // nothing arrived in the time given
-    failed, // the console cannot be read
+    failed, // the wait for input failed
+};
+
+// One read of the console as its API reported it, judged by the loop, not by the caller: a read
+// that succeeds with no record in it is neither a key nor a failure, and the loop reads again.
+struct console_read {
+    record_wait wait;
+    bool succeeded;     // with `ready`: what the read call returned
+    std::uint32_t read; // with `ready`: how many records it read, 0 or 1
 };
 
 // Where the console key wait takes its records from: `next_record` waits at most `timeout_ms`
-// for one (forever when negative); `first_code_page_byte` converts a character (one UTF-16 unit,
-// or a surrogate pair) into the console's input code page and gives its first byte, 0 for none.
-// The console API lives behind it, so the loop below is the one the tests drive with scripted
-// records.
+// for input (forever when negative) and reads one record into `record`; `first_code_page_byte`
+// converts a character (one UTF-16 unit, or a surrogate pair) into the console's input code page
+// and gives its first byte, 0 for none. The console API lives behind it, so the loop below is the
+// one the tests drive with scripted records.
 struct record_source {
-    record_wait (*next_record)(void* context, int timeout_ms, console_record& record);
+    console_read (*next_record)(void* context, int timeout_ms, console_record& record);
     char (*first_code_page_byte)(void* context, const std::uint16_t* units, int count);
     void* context;
 };

@@ -103,33 +103,29 @@ struct raw_console {
     }
 };
 
-record_wait next_record(void* context, int timeout_ms, console_record& out) {
+// The console's calls as they report: the record loop judges what they gave.
+console_read next_record(void* context, int timeout_ms, console_record& out) {
     const HANDLE input = *static_cast<HANDLE*>(context);
     if (timeout_ms >= 0) {
         const DWORD waited = WaitForSingleObject(input, static_cast<DWORD>(timeout_ms));
         if (waited == WAIT_TIMEOUT) {
-            return record_wait::quiet;
+            return {record_wait::quiet, false, 0};
         }
         if (waited != WAIT_OBJECT_0) {
-            return record_wait::failed;
+            return {record_wait::failed, false, 0};
         }
     }
     INPUT_RECORD record{};
     DWORD read = 0;
-    if (ReadConsoleInputW(input, &record, 1, &read) == 0) {
-        return record_wait::failed;
-    }
-    if (read != 1) {
-        return record_wait::empty;
-    }
+    const bool succeeded = ReadConsoleInputW(input, &record, 1, &read) != 0;
     out = console_record{};
-    if (record.EventType == KEY_EVENT) {
+    if (succeeded && read == 1 && record.EventType == KEY_EVENT) {
         const KEY_EVENT_RECORD& key = record.Event.KeyEvent;
         out = {true, key.bKeyDown != 0, key.wVirtualKeyCode,
                static_cast<std::uint16_t>(key.uChar.UnicodeChar),
                static_cast<std::uint32_t>(key.dwControlKeyState)};
     }
-    return record_wait::record;
+    return {record_wait::ready, succeeded, static_cast<std::uint32_t>(read)};
 }
 
 // The first byte of the character in the console's input code page, whatever that page is
