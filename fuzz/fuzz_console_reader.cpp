@@ -40,6 +40,11 @@ floyd::console_read next_record(void* context, int timeout_ms, floyd::console_re
         broken("asked again after the console had failed");
     }
     if (console.at + record_size > console.size) {
+        // Nothing more comes: a wait with a time ends quiet, one without it would never end, and
+        // the console is taken to have failed.
+        if (timeout_ms >= 0) {
+            return {floyd::record_wait::quiet, false, 0};
+        }
         console.failed = true;
         return {floyd::record_wait::ready, false, 0};
     }
