@@ -208,6 +208,42 @@ TEST(JobControl, ContinuedInTheBackgroundASignalStillEndsIt) {
     expect_terminal_put_back(floyd);
 }
 
+// The shell takes the terminal back while floyd waits in the foreground (ksh93 does, in
+// `floyd | head -1` once head has ended): the key typed then is a background read, which stops
+// the job as it would stop any such read, the terminal given back; brought to the foreground,
+// floyd reads that key.
+TEST(JobControl, TheShellTakingTheTerminalBackStopsTheWaitAsABackgroundReadWould) {
+    terminal_session floyd = start(as_a_job());
+    answer_and_reach_key_wait(floyd);
+    floyd.take_terminal_back();
+    floyd.type("k");
+    int stopped_by = 0;
+    ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
+    EXPECT_EQ(stopped_by, SIGTTIN);
+    EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
+    floyd.bring_to_foreground();
+    EXPECT_EQ(floyd.wait_for_exit(), 'k');
+    expect_terminal_put_back(floyd);
+}
+
+#ifdef FLOYD_FAIL_RAW_AGAIN_SHIM
+// Continued after a stop, floyd cannot take raw mode again: the wait ends with -1 at once rather
+// than read a cooked, echoing terminal, and a line typed then is left for the shell.
+TEST(JobControl, ATerminalThatRefusesRawModeOnContinuingEndsTheWait) {
+    session_options options = as_a_job();
+    options.environment = {std::string("LD_PRELOAD=") + FLOYD_FAIL_RAW_AGAIN_SHIM};
+    terminal_session floyd = start(options);
+    answer_and_reach_key_wait(floyd);
+    ASSERT_EQ(kill(floyd.pid(), SIGTSTP), 0);
+    int stopped_by = 0;
+    ASSERT_TRUE(floyd.wait_for_stop(stopped_by));
+    floyd.bring_to_foreground();
+    EXPECT_EQ(floyd.wait_for_exit(), 255); // -1
+    EXPECT_EQ(floyd.end_signal(), 0);
+    EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
+}
+#endif
+
 // ---- signals
 
 // The C type by a name of its own: `struct sigaction name{}` is formatted apart by different

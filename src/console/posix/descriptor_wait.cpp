@@ -33,7 +33,8 @@ long milliseconds_between(const timespec& from, const timespec& to) {
 // interrupts the sleep (a SIGCONT, every 20 ms if someone sends them so) does not restart the
 // time given: the wait ends when it would have ended without it.
 descriptor_wait wait_for_descriptor(int fd, readiness wanted, int timeout_ms,
-                                    const sigset_t* wait_mask) {
+                                    const sigset_t* wait_mask,
+                                    const volatile std::sig_atomic_t* give_up) {
     if (fd < 0 || fd >= most_descriptors) {
         errno = EBADF; // beyond what the descriptor set here holds
         return descriptor_wait::failed;
@@ -61,7 +62,7 @@ descriptor_wait wait_for_descriptor(int fd, readiness wanted, int timeout_ms,
         if (selected == 0) {
             return descriptor_wait::quiet;
         }
-        if (errno != EINTR) {
+        if (errno != EINTR || (give_up != nullptr && *give_up != 0)) {
             return descriptor_wait::failed;
         }
     }

@@ -10,8 +10,9 @@ enum class readiness : std::uint8_t { readable, writable };
 
 // Sleeps until `fd` is readable or writable, at most `timeout_ms` (forever when negative). With a
 // `wait_mask`, only the signals it lets in can arrive while it sleeps; a signal that interrupts it
-// does not end the wait.
+// does not end the wait, unless its handler set `*give_up` (then the wait fails).
 descriptor_wait wait_for_descriptor(int fd, readiness wanted, int timeout_ms,
-                                    const sigset_t* wait_mask = nullptr);
+                                    const sigset_t* wait_mask = nullptr,
+                                    const volatile std::sig_atomic_t* give_up = nullptr);
 
 } // namespace floyd

@@ -77,6 +77,9 @@ struct terminal_state {
     volatile std::sig_atomic_t nl_became_cr = 0;
     // SIGTTIN can stop floyd: the caller neither ignored nor blocked it.
     volatile std::sig_atomic_t can_be_stopped = 0;
+    // Raw mode could not be taken again on continuing: the wait cannot go on reading a cooked,
+    // echoing terminal, and ends.
+    volatile std::sig_atomic_t lost = 0;
 };
 terminal_state terminal;
 
@@ -273,7 +276,9 @@ void take_terminal_again() {
             const std::sig_atomic_t spare = terminal.found_index == 0 ? 1 : 0;
             terminal.found_modes[spare] = now;
             terminal.found_index = spare;
-            switch_to_raw_mode();
+            if (!switch_to_raw_mode()) {
+                terminal.lost = 1;
+            }
             break;
         }
         if (step == continue_step::leave) {
@@ -434,17 +439,38 @@ bool byte_queued() {
     return ioctl(terminal.fd, FIONREAD, &queued) != 0 || queued > 0;
 }
 
+// A read from the background fails (EIO) while floyd holds off SIGTTIN, as it does between its
+// sleeps: the shell took the terminal back during the wait (ksh93 does, once the rest of a
+// pipeline has ended). Where a background read would stop the job, floyd stops as it would,
+// giving the terminal back, and takes it again once brought to the foreground; false where that
+// read would fail too.
+bool stopped_for_background_read() {
+    if (errno != EIO || place_of_floyd() != group_place::background ||
+        terminal.can_be_stopped == 0) {
+        return false;
+    }
+    put_back_found_terminal_mode();
+    if (!stopped_until_continued(SIGTTIN)) {
+        return false;
+    }
+    take_terminal_again();
+    return terminal.lost == 0;
+}
+
 } // namespace
 
 byte_wait read_terminal_byte(void* /*context*/, int timeout_ms, unsigned char& byte) {
     for (;;) {
+        if (terminal.lost != 0) {
+            return byte_wait::failed;
+        }
         const ssize_t got = byte_queued() ? read(terminal.fd, &byte, 1) : 0;
         if (got == 1) {
             empty_reads_in_a_row = 0;
             byte = as_typed(byte);
             return byte_wait::byte;
         }
-        if (got < 0 && errno == EINTR) {
+        if (got < 0 && (errno == EINTR || stopped_for_background_read())) {
             continue;
         }
         if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -453,7 +479,8 @@ byte_wait read_terminal_byte(void* /*context*/, int timeout_ms, unsigned char& b
         if (empty_reads_mean_hang_up(++empty_reads_in_a_row)) {
             return byte_wait::failed;
         }
-        switch (wait_for_descriptor(terminal.fd, readiness::readable, timeout_ms, &wait_mask)) {
+        switch (wait_for_descriptor(terminal.fd, readiness::readable, timeout_ms, &wait_mask,
+                                    &terminal.lost)) {
         case descriptor_wait::ready:
             break;
         case descriptor_wait::quiet:
