@@ -155,6 +155,24 @@ TEST(JobControl, InTheBackgroundTheJobStopsAtTheWaitAndASignalStillEndsIt) {
     }
 }
 
+// A job shell that ends right after starting floyd in the background leaves floyd's process
+// group orphaned, and the kernel stops no orphaned group: a background read would fail, so the
+// wait ends at once with -1, touching nothing. (The session's leader, a shell that stays, keeps
+// the terminal; the subshell around floyd reports its status.)
+TEST(JobControl, AnOrphanedBackgroundFloydEndsAtOnceWithMinusOne) {
+    if (std::getenv("FLOYD_EMULATOR") != nullptr) {
+        GTEST_SKIP() << "the shells would start the emulator, not floyd";
+    }
+    const temporary_file reply("2\n");
+    const std::string leader =
+        "sh -c 'set -m; (\"$0\" < \"$1\"; echo \"floyd ended: $?\") &' \"$0\" \"$1\"; sleep 20";
+    terminal_session shell({"/bin/sh", "-c", leader, program_under_test(), reply.path},
+                           session_options{});
+    EXPECT_TRUE(shell.wait_for_screen("floyd ended: 255")) << shell.screen();
+    EXPECT_TRUE(same_mode(shell.mode(), shell.initial_mode()));
+    kill(shell.pid(), SIGTERM);
+}
+
 TEST(JobControl, ABackgroundJobBroughtToTheForegroundWaitsInRawMode) {
     const temporary_file reply("2\n");
     session_options options = as_a_background_job(reply);
