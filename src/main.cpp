@@ -29,7 +29,9 @@ void report(void* /*context*/, const char* message) {
 int main() {
     floyd::prepare_standard_streams();
     const std::int32_t row_count = floyd::read_row_count(
-        {read_input, write_output, report, nullptr, floyd::end_of_input_byte()});
+        {read_input, write_output, report, nullptr, floyd::end_of_input_byte(),
+         floyd::standard_input_is_terminal() ? floyd::reply_source::keyboard
+                                             : floyd::reply_source::file_or_pipe});
     floyd::print_triangle(row_count, {write_block, nullptr},
                           floyd::standard_output_is_terminal() ? floyd::row_blocks::each_row
                                                                : floyd::row_blocks::full_blocks);

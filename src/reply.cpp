@@ -250,6 +250,22 @@ void refill_reply_input(reply_input& input, const reply_streams& streams) {
 
 constexpr char prompt[] = "Input a number : ";
 
+// Reads on to the end of the line the number ended on (the line end included), or of the input.
+void pass_over_rest_of_line(reply_input& input, const reply_streams& streams) {
+    for (;;) {
+        for (; input.start < input.end; ++input.start) {
+            if (input.bytes[input.start] == '\n' || input.bytes[input.start] == '\r') {
+                ++input.start;
+                return;
+            }
+        }
+        if (input.ended) {
+            return;
+        }
+        refill_reply_input(input, streams);
+    }
+}
+
 const char* problem_message(reply_problem problem) {
     if (problem == reply_problem::out_of_range) {
         return "floyd: that number is out of range; type one from -2147483648 to 2147483647";
@@ -274,6 +290,9 @@ std::int32_t read_row_count(const reply_streams& streams) {
                            input.end - input.start, input.ended);
             input.start += scan.consumed;
             if (scan.outcome == reply_outcome::row_count) {
+                if (streams.source == reply_source::keyboard) {
+                    pass_over_rest_of_line(input, streams);
+                }
                 return scan.row_count;
             }
             if (scan.outcome == reply_outcome::end_of_input) {

@@ -60,6 +60,11 @@ encoding_start detect_reply_encoding(const unsigned char* bytes, std::size_t siz
 // it is, for the caller to keep.
 std::size_t narrow_utf16le(unsigned char* bytes, std::size_t size);
 
+// Where the reply is typed. At the keyboard (a console, a terminal), standard input is the
+// shell's too: whatever of the number's line is not read would be the shell's next command line,
+// so the whole line is read. From a file or a pipe the rest stays unread.
+enum class reply_source : std::uint8_t { keyboard, file_or_pipe };
+
 // Where the dialogue's question goes and its answer comes from: standard input and output, and
 // standard error for a refused reply, in the program.
 struct reply_streams {
@@ -71,13 +76,14 @@ struct reply_streams {
     // A byte that ends the input where it stands in a reply read as bytes (Windows' Ctrl+Z), or
     // -1 for none.
     int end_mark;
+    reply_source source;
 };
 
 // The dialogue's question: writes the prompt, reads the reply, and asks again after a reply
 // without a usable number, until one comes; the end of input before any number means no rows.
 // The reply is read in blocks, so that from a terminal one block is one whole line and the rest
 // of the line after the number is taken off the terminal with it, never to be mistaken for the
-// key.
+// key; at the keyboard a line longer than a block is read to its end.
 std::int32_t read_row_count(const reply_streams& streams);
 
 } // namespace floyd

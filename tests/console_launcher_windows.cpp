@@ -19,6 +19,9 @@
 //   exit            wait for floyd to end
 //   kill            end floyd with TerminateProcess, as `taskkill /f` does, then as exit
 //   left            report how many input records are still queued
+//   repeat:N:VK:UNIT  inject N presses of virtual key VK carrying the UTF-16 unit (all in hex)
+//   readline        read one line from the console, as the next program on it would, and
+//                   report its length and its first bytes
 // Prints lines: mode-before=0x..., mode-during=0x..., exit=0x..., mode-after=0x..., left=N
 #include <windows.h>
 
@@ -197,6 +200,23 @@ void run_step(launch& run, const wchar_t* step) {
         }
     } else if (std::wcscmp(step, L"exit") == 0) {
         wait_for_exit(run);
+    } else if (std::wcsncmp(step, L"repeat:", 7) == 0) {
+        wchar_t* rest = nullptr;
+        const unsigned long count = std::wcstoul(step + 7, &rest, 16);
+        KEY_EVENT_RECORD key{};
+        key.bKeyDown = TRUE;
+        key.wVirtualKeyCode = static_cast<WORD>(std::wcstoul(rest + 1, &rest, 16));
+        key.uChar.UnicodeChar = static_cast<WCHAR>(std::wcstoul(rest + 1, nullptr, 16));
+        for (unsigned long i = 0; i < count; ++i) {
+            inject(run.input, key_record(key));
+        }
+    } else if (std::wcscmp(step, L"readline") == 0) {
+        char line[65536];
+        DWORD got = 0;
+        if (ReadConsoleA(run.input, line, static_cast<DWORD>(sizeof line), &got, nullptr) == 0) {
+            give_up("ReadConsoleA");
+        }
+        std::printf("line-length=%lu\nline-start=%.8s\n", got, got >= 8 ? line : "(short)");
     } else if (std::wcscmp(step, L"left") == 0) {
         DWORD left = 0;
         if (GetNumberOfConsoleInputEvents(run.input, &left) == 0) {

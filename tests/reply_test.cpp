@@ -132,13 +132,18 @@ struct dialogue {
     std::size_t piece;
     std::size_t at = 0;
     int reads_after_the_end = 0;
+    bool line_at_a_time = false; // a terminal's or console's reads end at a line end
     std::string output;
     std::vector<std::string> reports;
 };
 
 std::size_t read_piece(void* context, char* bytes, std::size_t capacity) {
     auto& d = *static_cast<dialogue*>(context);
-    const std::size_t size = std::min({d.piece, capacity, d.input.size() - d.at});
+    std::size_t size = std::min({d.piece, capacity, d.input.size() - d.at});
+    const std::size_t line_end = d.input.find('\n', d.at);
+    if (d.line_at_a_time && line_end != std::string::npos) {
+        size = std::min(size, line_end + 1 - d.at);
+    }
     std::copy_n(d.input.data() + d.at, size, bytes);
     d.at += size;
     d.reads_after_the_end += size == 0 ? 1 : 0;
@@ -161,10 +166,12 @@ struct asked {
 // The byte that ends the input where it stands, as a platform gives it.
 enum class end_mark : int { none = -1, ctrl_z = 0x1A };
 
-asked ask(const std::string& input, std::size_t piece, end_mark mark = end_mark::none) {
+asked ask(const std::string& input, std::size_t piece, end_mark mark = end_mark::none,
+          floyd::reply_source source = floyd::reply_source::file_or_pipe) {
     dialogue d{input, piece};
-    const std::int32_t rows =
-        floyd::read_row_count({read_piece, write_text, report_message, &d, static_cast<int>(mark)});
+    d.line_at_a_time = source == floyd::reply_source::keyboard;
+    const std::int32_t rows = floyd::read_row_count(
+        {read_piece, write_text, report_message, &d, static_cast<int>(mark), source});
     EXPECT_LE(d.reads_after_the_end, 1) << "the end of input is read once";
     const std::string prompt = "Input a number : ";
     int prompts = 0;
@@ -187,7 +194,9 @@ std::ostream& operator<<(std::ostream& out, const asked& a) {
 
 TEST(Reply, AsksAgainUntilAUsableNumberComes) {
     dialogue d{"ten\n99999999999\n  \n 6 rows\n", 4096};
-    EXPECT_EQ(floyd::read_row_count({read_piece, write_text, report_message, &d, -1}), 6);
+    EXPECT_EQ(floyd::read_row_count({read_piece, write_text, report_message, &d, -1,
+                                     floyd::reply_source::file_or_pipe}),
+              6);
     EXPECT_EQ(d.output, "Input a number : Input a number : Input a number : ");
     const std::vector<std::string> reports = {
         "floyd: that is not a whole number; type one such as 4",
@@ -213,6 +222,24 @@ TEST(Reply, TheQuestionEndsTheSameWhateverPiecesTheReplyComesIn) {
             EXPECT_EQ(got, expected) << testing::PrintToString(input) << " in pieces of " << piece;
         }
     }
+}
+
+// At the keyboard standard input is the shell's as well: the rest of the number's line is read
+// however long it is, so that none of it becomes the shell's next command, and nothing of the
+// next line is. From a file or a pipe what the block did not take stays unread.
+TEST(Reply, AtTheKeyboardTheRestOfTheNumbersLineIsReadWhateverItsLength) {
+    const std::string next_line = "ls\n";
+    const std::string spaces = "4" + std::string(4095, ' ') + "echo INJECTED\n" + next_line;
+    const std::string letters = "4" + std::string(5000, 'x') + "\n" + next_line;
+    const std::string very_long = "4" + std::string(40000, 'x') + "\r\n" + next_line;
+    constexpr auto keyboard = floyd::reply_source::keyboard;
+    for (const std::string* input : {&spaces, &letters, &very_long}) {
+        EXPECT_EQ(ask(*input, 4096, end_mark::none, keyboard), (asked{4, 1, 0, next_line.size()}))
+            << input->size() << " bytes";
+    }
+    EXPECT_EQ(ask("4 rows\n5\n", 4096, end_mark::none, keyboard), (asked{4, 1, 0, 2}));
+    EXPECT_EQ(ask("7", 4096, end_mark::none, keyboard), (asked{7, 1, 0, 0}));
+    EXPECT_EQ(ask(letters, 4096), (asked{4, 1, 0, letters.size() - 4096}));
 }
 
 using floyd::reply_encoding;

@@ -342,6 +342,19 @@ def vt_input_sequences(exe, launcher):
     expect(report["left"], "1", "records left: the a alone")
 
 
+def long_reply_line(exe, launcher):
+    """The reply typed at the console: 4, then 5000 letters on the same line. floyd reads the
+    whole line, so that nothing of it is left for the next program reading the console (cmd.exe
+    would run it, or say the line is too long); that program reads the next line, END."""
+    typed = [down(0x34, ord("4")), "repeat:%x:58:78" % 5000, down(0x0D, 0x0D)]
+    end = [down(0x45, ord("E")), down(0x4E, ord("N")), down(0x44, ord("D")), down(0x0D, 0x0D)]
+    report = launch(launcher, exe, ["start"] + typed + ["raw", down(0x51, ord("q")), "exit"] +
+                    end + ["readline"], reply=None)
+    expect(report["exit"], code(ord("q")), "the key after the rows")
+    expect(report["line-start"], "(short)", "what the next reader gets starts")
+    expect(report["line-length"], "5", "the next reader's line: END and its line end")
+
+
 def control_event(exe, launcher):
     """Ctrl+Break (here its stand-in, CTRL_C_EVENT to the whole console) ends floyd, and the
     console's input mode is the one found before the wait, not floyd's raw one."""
@@ -417,6 +430,7 @@ def write_failure_reason(exe, launcher):
 
 LAUNCHER_CASES = dict(code_pages=code_pages, record_shapes=record_shapes,
                       vt_input_sequences=vt_input_sequences,
+                      long_reply_line=long_reply_line,
                       byte_order_marks=byte_order_marks,
                       bare_carriage_return=bare_carriage_return,
                       end_of_input_mark=end_of_input_mark,

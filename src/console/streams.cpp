@@ -42,6 +42,10 @@ bool standard_output_is_terminal() {
     return stream_is_terminal(standard_stream::output);
 }
 
+bool standard_input_is_terminal() {
+    return stream_is_terminal(standard_stream::input);
+}
+
 void report_problem(const char* message) {
     write_stream_bytes(standard_stream::error, message, std::strlen(message));
     write_stream_bytes(standard_stream::error, "\n", 1);

@@ -27,6 +27,8 @@ int end_of_input_byte();
 bool write_standard_output(const char* bytes, std::size_t size);
 
 bool standard_output_is_terminal();
+// A terminal, or on Windows the console.
+bool standard_input_is_terminal();
 
 // Writes `message` and a line end to standard error.
 void report_problem(const char* message);
