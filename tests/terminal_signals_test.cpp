@@ -476,18 +476,16 @@ TEST(Signals, AKilledFloydLeavesATerminalWhoseReadsWaitForAKey) {
 }
 
 // A mode some other program set on the terminal during the wait is its own: floyd leaves it in
-// place when it ends, by a key or by a signal.
+// place when it ends, by a key or by a signal. Here another raw-mode program's, which keeps
+// signals (ISIG) and reads with a timeout (TIME 1).
 TEST(Signals, AModeAnotherProgramSetDuringTheWaitIsLeftInPlace) {
     for (const bool by_signal : {false, true}) {
         SCOPED_TRACE(by_signal ? "ended by SIGTERM" : "ended by a key");
         terminal_session floyd = start();
         answer_and_reach_key_wait(floyd);
-        // floyd reads its raw mode back right after setting it, and a mode set in that instant
-        // would be taken for its own; under an emulator the instant is longer.
-        pause_ms(100);
         termios other = floyd.mode();
-        other.c_lflag ^= ECHOCTL;
-        other.c_cc[VMIN] = 1;
+        other.c_lflag |= ISIG;
+        other.c_cc[VTIME] = 1;
         floyd.set_mode(other);
         if (by_signal) {
             ASSERT_EQ(kill(floyd.pid(), SIGTERM), 0);
@@ -497,6 +495,28 @@ TEST(Signals, AModeAnotherProgramSetDuringTheWaitIsLeftInPlace) {
             EXPECT_EQ(floyd.wait_for_exit(), 'k');
         }
         EXPECT_TRUE(same_mode(floyd.mode(), other));
+    }
+}
+
+// floyd's raw mode is told by what floyd sets: a bit it leaves alone changed during the wait (as
+// a driver may drop or add one) leaves the mode floyd's, and the mode found is put back.
+TEST(Signals, FloydsRawModeWithABitItLeavesAloneChangedIsStillPutBack) {
+    for (const bool by_signal : {false, true}) {
+        SCOPED_TRACE(by_signal ? "ended by SIGTERM" : "ended by a key");
+        terminal_session floyd = start();
+        answer_and_reach_key_wait(floyd);
+        termios changed = floyd.mode();
+        changed.c_lflag ^= ECHOCTL;
+        changed.c_oflag ^= ONLCR;
+        floyd.set_mode(changed);
+        if (by_signal) {
+            ASSERT_EQ(kill(floyd.pid(), SIGTERM), 0);
+            EXPECT_EQ(floyd.wait_for_exit(), -1);
+        } else {
+            floyd.type("k");
+            EXPECT_EQ(floyd.wait_for_exit(), 'k');
+        }
+        EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
     }
 }
 

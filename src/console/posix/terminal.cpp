@@ -8,10 +8,10 @@
 // Everything the signal handlers run is async-signal-safe. The state they share with the wait is
 // changed by the wait only while the job-control handlers are held off; those handlers hold off
 // each other. A deadly signal interrupts them on purpose, so that it still ends a process stopped
-// inside one: it reads `holding_raw`, `raw_mode` and the current found mode. The found mode is
-// written into the spare slot and only then made current, so that one is read whole; `raw_mode`
-// is a struct written while `holding_raw` is set (its read-back after the switch), and a deadly
-// signal in that instant may compare against a half-written copy.
+// inside one: it reads `holding_raw` and the current found mode. The found mode is written into
+// the spare slot and only then made current, so that one is read whole; whether the terminal
+// holds floyd's raw mode is told from the flags and control characters floyd sets, which are
+// constants, so there is no copy of it to be read half-written.
 #include "console/posix/terminal.hpp"
 
 #include "console/posix/descriptor_wait.hpp"
@@ -21,7 +21,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
-#include <cstring>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -68,7 +67,6 @@ struct terminal_state {
     // and only then made current, so a deadly signal arriving at any moment reads a whole mode.
     termios found_modes[2]{};
     volatile std::sig_atomic_t found_index = 0;
-    termios raw_mode{}; // the raw mode as the terminal reported it back once set
     volatile std::sig_atomic_t holding_raw = 0;
     // Bytes that were already queued when raw mode took effect, typed while the terminal was
     // still cooked and translated by it.
@@ -111,9 +109,21 @@ sigset_t job_control_signals() {
     return signals;
 }
 
-bool same_mode(const termios& a, const termios& b) {
-    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-           a.c_lflag == b.c_lflag && std::memcmp(a.c_cc, b.c_cc, sizeof a.c_cc) == 0;
+// What floyd's raw mode changes, and nothing else: no line editing, echo, signals or flow
+// control, every byte as typed (not stripped to seven bits, no marks for parity errors, no break
+// turned into a NUL or a signal), and reads that wait for one byte.
+constexpr tcflag_t raw_local_flags_off = ICANON | ECHO | ISIG | IEXTEN;
+constexpr tcflag_t raw_input_flags_off =
+    IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK | IGNBRK | BRKINT;
+constexpr cc_t raw_min = 1;
+constexpr cc_t raw_time = 0;
+
+// Whether `mode` is floyd's raw mode: what floyd sets, whatever the rest. A driver may change or
+// drop bits floyd leaves alone, and the mode is still floyd's; another program's raw mode that
+// keeps any of those off (a program that keeps signals, or reads with a timeout) is its own.
+bool is_floyds_raw_mode(const termios& mode) {
+    return (mode.c_lflag & raw_local_flags_off) == 0 && (mode.c_iflag & raw_input_flags_off) == 0 &&
+           mode.c_cc[VMIN] == raw_min && mode.c_cc[VTIME] == raw_time;
 }
 
 // Raw input whatever the user left set: no line editing, echo, signals or flow control, every
@@ -128,11 +138,10 @@ bool same_mode(const termios& a, const termios& b) {
 // what is already there.
 termios raw_terminal_mode_of(const termios& found) {
     termios raw = found;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
-    raw.c_iflag &=
-        ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | PARMRK | IGNBRK | BRKINT);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
+    raw.c_lflag &= ~raw_local_flags_off;
+    raw.c_iflag &= ~raw_input_flags_off;
+    raw.c_cc[VMIN] = raw_min;
+    raw.c_cc[VTIME] = raw_time;
     return raw;
 }
 
@@ -167,7 +176,7 @@ void put_back_found_terminal_mode() {
     sigaddset(&hold_ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &hold_ttou, &held_before);
     termios now{};
-    if (tcgetattr(terminal.fd, &now) != 0 || same_mode(now, terminal.raw_mode)) {
+    if (tcgetattr(terminal.fd, &now) != 0 || is_floyds_raw_mode(now)) {
         set_mode(terminal.found_modes[terminal.found_index]);
     }
     terminal.holding_raw = 0;
@@ -177,20 +186,14 @@ void put_back_found_terminal_mode() {
 
 bool switch_to_raw_mode() {
     const termios& found = terminal.found_modes[terminal.found_index];
-    // Known before the switch, so that a deadly signal arriving just after it still recognises
-    // the terminal as floyd's.
-    terminal.raw_mode = raw_terminal_mode_of(found);
+    const termios raw = raw_terminal_mode_of(found);
     // Held before the switch, not after it: a deadly signal taken the moment the switch is made
     // (as the call returns) must still put the found mode back. Before the switch the terminal
     // does not hold floyd's raw mode, and the handler then changes nothing.
     terminal.holding_raw = 1;
-    if (!set_mode(terminal.raw_mode)) {
+    if (!set_mode(raw)) {
         terminal.holding_raw = 0;
         return false;
-    }
-    termios reported{};
-    if (tcgetattr(terminal.fd, &reported) == 0) {
-        terminal.raw_mode = reported; // as the driver keeps it, which may drop unsupported bits
     }
     int queued = 0;
     if (ioctl(terminal.fd, FIONREAD, &queued) != 0) {
@@ -260,7 +263,7 @@ mode_found mode_now(termios& now) {
     if (tcgetattr(terminal.fd, &now) != 0) {
         return mode_found::unreadable;
     }
-    return same_mode(now, terminal.raw_mode) ? mode_found::floyds_raw : mode_found::another;
+    return is_floyds_raw_mode(now) ? mode_found::floyds_raw : mode_found::another;
 }
 
 // On continuing: takes the terminal again, or, continued in the background, gives it back and
