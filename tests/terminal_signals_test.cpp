@@ -249,7 +249,9 @@ TEST(JobControl, TheShellTakingTheTerminalBackStopsTheWaitAsABackgroundReadWould
 // than read a cooked, echoing terminal, and a line typed then is left for the shell.
 TEST(JobControl, ATerminalThatRefusesRawModeOnContinuingEndsTheWait) {
     session_options options = as_a_job();
-    options.environment = {std::string("LD_PRELOAD=") + FLOYD_FAIL_RAW_AGAIN_SHIM};
+    // A sanitized floyd would refuse a library loaded ahead of its runtime.
+    options.environment = {std::string("LD_PRELOAD=") + FLOYD_FAIL_RAW_AGAIN_SHIM,
+                           "ASAN_OPTIONS=verify_asan_link_order=0"};
     terminal_session floyd = start(options);
     answer_and_reach_key_wait(floyd);
     ASSERT_EQ(kill(floyd.pid(), SIGTSTP), 0);
