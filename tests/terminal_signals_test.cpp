@@ -477,6 +477,17 @@ TEST(Signals, AKilledFloydLeavesATerminalWhoseReadsWaitForAKey) {
     EXPECT_EQ(left.c_cc[VTIME], 0);
 }
 
+// Ends the wait by SIGTERM or by the key k, and checks that it ended so.
+void end_the_wait(terminal_session& floyd, bool by_signal) {
+    if (by_signal) {
+        ASSERT_EQ(kill(floyd.pid(), SIGTERM), 0);
+        EXPECT_EQ(floyd.wait_for_exit(), -1);
+    } else {
+        floyd.type("k");
+        EXPECT_EQ(floyd.wait_for_exit(), 'k');
+    }
+}
+
 // A mode some other program set on the terminal during the wait is its own: floyd leaves it in
 // place when it ends, by a key or by a signal. Here another raw-mode program's, which keeps
 // signals (ISIG) and reads with a timeout (TIME 1).
@@ -489,13 +500,7 @@ TEST(Signals, AModeAnotherProgramSetDuringTheWaitIsLeftInPlace) {
         other.c_lflag |= ISIG;
         other.c_cc[VTIME] = 1;
         floyd.set_mode(other);
-        if (by_signal) {
-            ASSERT_EQ(kill(floyd.pid(), SIGTERM), 0);
-            EXPECT_EQ(floyd.wait_for_exit(), -1);
-        } else {
-            floyd.type("k");
-            EXPECT_EQ(floyd.wait_for_exit(), 'k');
-        }
+        end_the_wait(floyd, by_signal);
         EXPECT_TRUE(same_mode(floyd.mode(), other));
     }
 }
@@ -511,13 +516,7 @@ TEST(Signals, FloydsRawModeWithABitItLeavesAloneChangedIsStillPutBack) {
         changed.c_lflag ^= ECHOCTL;
         changed.c_oflag ^= ONLCR;
         floyd.set_mode(changed);
-        if (by_signal) {
-            ASSERT_EQ(kill(floyd.pid(), SIGTERM), 0);
-            EXPECT_EQ(floyd.wait_for_exit(), -1);
-        } else {
-            floyd.type("k");
-            EXPECT_EQ(floyd.wait_for_exit(), 'k');
-        }
+        end_the_wait(floyd, by_signal);
         EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
     }
 }
