@@ -254,7 +254,7 @@ constexpr char prompt[] = "Input a number : ";
 void pass_over_rest_of_line(reply_input& input, const reply_streams& streams) {
     for (;;) {
         for (; input.start < input.end; ++input.start) {
-            if (input.bytes[input.start] == '\n' || input.bytes[input.start] == '\r') {
+            if (is_line_end(static_cast<char>(input.bytes[input.start]))) {
                 ++input.start;
                 return;
             }

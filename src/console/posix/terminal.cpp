@@ -155,6 +155,13 @@ bool set_mode(const termios& mode) {
     return true;
 }
 
+mode_found mode_now(termios& now) {
+    if (tcgetattr(terminal.fd, &now) != 0) {
+        return mode_found::unreadable;
+    }
+    return is_floyds_raw_mode(now) ? mode_found::floyds_raw : mode_found::another;
+}
+
 // A terminal with no job control for floyd (not its controlling terminal) reports no group:
 // then nobody else can be in its foreground.
 group_place place_of_floyd() {
@@ -176,7 +183,7 @@ void put_back_found_terminal_mode() {
     sigaddset(&hold_ttou, SIGTTOU);
     sigprocmask(SIG_BLOCK, &hold_ttou, &held_before);
     termios now{};
-    if (tcgetattr(terminal.fd, &now) != 0 || is_floyds_raw_mode(now)) {
+    if (mode_now(now) != mode_found::another) {
         set_mode(terminal.found_modes[terminal.found_index]);
     }
     terminal.holding_raw = 0;
@@ -257,13 +264,6 @@ bool wait_until_foreground() {
             break;
         }
     }
-}
-
-mode_found mode_now(termios& now) {
-    if (tcgetattr(terminal.fd, &now) != 0) {
-        return mode_found::unreadable;
-    }
-    return is_floyds_raw_mode(now) ? mode_found::floyds_raw : mode_found::another;
 }
 
 // On continuing: takes the terminal again, or, continued in the background, gives it back and
