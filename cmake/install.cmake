@@ -3,32 +3,8 @@
 # Components keep each package to the layout its platform expects: `cmake --install` puts the
 # program, the manual page and the documents (README, LICENSE) in the usual places; the Debian
 # package takes the program, the manual page compressed and Debian's own documents instead.
-# The .deb names the project as its maintainer, reached at the address its commits are made
-# under, and the repository's web address as its home page. Both are read from the clone (the
-# last commit's address; the remote `origin` when it is a web address) unless given, as the
-# release workflow gives them; a build outside a clone without them leaves them out.
-find_package(Git QUIET)
-if(GIT_FOUND AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/.git)
-    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ce
-                    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-                    OUTPUT_VARIABLE floyd_commit_address OUTPUT_STRIP_TRAILING_WHITESPACE
-                    ERROR_QUIET)
-    execute_process(COMMAND ${GIT_EXECUTABLE} remote get-url origin
-                    WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
-                    OUTPUT_VARIABLE floyd_origin OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-endif()
-if(NOT floyd_origin MATCHES "^https://")
-    set(floyd_origin "")
-endif()
-string(REGEX REPLACE "\\.git$" "" floyd_origin "${floyd_origin}")
-set(FLOYD_CONTACT_ADDRESS "${floyd_commit_address}" CACHE STRING
-    "The mail address the .deb names for the floyd maintainers")
-set(FLOYD_HOMEPAGE "${floyd_origin}" CACHE STRING "The project's web address, for the .deb")
-if(FLOYD_CONTACT_ADDRESS)
-    set(floyd_maintainer "floyd maintainers <${FLOYD_CONTACT_ADDRESS}>")
-else()
-    set(floyd_maintainer "floyd maintainers")
-endif()
+# The .deb's maintainer and home page are the project's settings (packaging/project.cmake).
+include(${CMAKE_CURRENT_SOURCE_DIR}/packaging/project.cmake)
 
 # Folders the install and the packages make are rwxr-xr-x whatever the builder's umask: Debian 13
 # gives users 002, which would make every folder of the .deb group-writable.
@@ -69,7 +45,6 @@ else()
     # the same sources give the same package.
     find_program(FLOYD_GZIP gzip REQUIRED)
     set(floyd_debian ${CMAKE_CURRENT_BINARY_DIR}/debian)
-    set(FLOYD_MAINTAINER "${floyd_maintainer}")
     configure_file(packaging/changelog.in ${floyd_debian}/changelog @ONLY)
     add_custom_command(
         OUTPUT ${floyd_debian}/floyd.1.gz ${floyd_debian}/changelog.gz
@@ -112,7 +87,7 @@ endif()
 
 set(CPACK_PACKAGE_NAME floyd)
 set(CPACK_PACKAGE_VENDOR "the floyd authors")
-set(CPACK_PACKAGE_CONTACT "${floyd_maintainer}")
+set(CPACK_PACKAGE_CONTACT "${FLOYD_MAINTAINER}")
 set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_CURRENT_SOURCE_DIR}/LICENSE)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
 # Stripped, except on macOS: a Mach-O program for arm64 carries a code signature over its bytes,
@@ -140,10 +115,8 @@ if(CPACK_FLOYD_CROSS_ARCHITECTURE)
 else()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 endif()
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${floyd_maintainer}")
-if(FLOYD_HOMEPAGE)
-    set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FLOYD_HOMEPAGE}")
-endif()
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${FLOYD_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FLOYD_HOMEPAGE}")
 # The summary above is the synopsis; this is the extended description below it.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "floyd asks for a whole number, prints Floyd's triangle with that many rows
 (1, 2, 3, ... row after row, each row one number longer than the one before),

@@ -9,7 +9,10 @@ bytes, whoever builds them, wherever and whenever:
   members', the zip's, the .deb's ar headers). CPack stamps them so itself when the variable is
   set (CMake 3.25 does), and the time of the build when not; the rewrite keeps them so;
 - the gzip streams it writes carry no file name and no time, and a zip member no extra fields
-  (the Unix ones carry the builder's user and group).
+  (the Unix ones carry the builder's user and group);
+- a tarball holds files only, no folder entries: unpacked into /usr/local it then makes the folders
+  it lacks and leaves those that are there as they are, with every tar (GNU tar, busybox's, the
+  BSDs' and macOS's bsdtar, which would otherwise set /usr/local/bin's mode to the archive's).
 
 Usage: reproducible_archive.py PACKAGE...   (other files are left alone)
 """
@@ -39,8 +42,9 @@ def gzipped(data):
     return output.getvalue()
 
 
-def normal_tar(data, time):
-    """The tar archive `data` (plain bytes) with its members normalised, as plain bytes."""
+def normal_tar(data, time, folders=True):
+    """The tar archive `data` (plain bytes) with its members normalised, as plain bytes; without
+    its folder entries unless FOLDERS."""
     with tarfile.open(fileobj=io.BytesIO(data)) as source:
         members = [(member, source.extractfile(member).read() if member.isfile() else None)
                    for member in source.getmembers()]
@@ -49,7 +53,7 @@ def normal_tar(data, time):
     unique = []
     for member, contents in members:
         if member.isdir():
-            if member.name in folders_seen:
+            if member.name in folders_seen or not folders:
                 continue
             folders_seen.add(member.name)
         unique.append((member, contents))
@@ -69,7 +73,7 @@ def rewrite_tarball(path, time):
     with gzip.open(path) as stream:
         data = stream.read()
     with open(path, "wb") as file:
-        file.write(gzipped(normal_tar(data, time)))
+        file.write(gzipped(normal_tar(data, time, folders=False)))
 
 
 def zip_time(time, found):

@@ -164,7 +164,7 @@ struct asked {
 };
 
 // The byte that ends the input where it stands, as a platform gives it.
-enum class end_mark : int { none = -1, ctrl_z = 0x1A };
+enum class end_mark : std::int8_t { none = -1, ctrl_z = 0x1A };
 
 asked ask(const std::string& input, std::size_t piece, end_mark mark = end_mark::none,
           floyd::reply_source source = floyd::reply_source::file_or_pipe) {

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -38,7 +39,7 @@ using clock_type = std::chrono::steady_clock;
     _exit(127);
 }
 
-enum class standard_fd : int { input = 0, output = 1, error = 2 };
+enum class standard_fd : std::uint8_t { input = 0, output = 1, error = 2 };
 
 void redirect(const std::string& path, int flags, standard_fd target) {
     const int fd = open(path.c_str(), flags, 0644);
