@@ -60,6 +60,17 @@ TEST(KeyReader, CharacterKeysGiveTheirSignedFirstByte) {
         {{"\xc3\xa9"}, -61},         // e acute in UTF-8
         {{"\xe2\x82\xac"}, -30},     // the euro sign
         {{"\xf0\x9f\x98\x80"}, -16},
+        // The ends of each length's range: one character each, its first byte the code.
+        {{"\xc2\xa0"}, -62},         // U+00A0, the first of two bytes
+        {{"\xdf\xbf"}, -33},         // U+07FF, the last of two
+        {{"\xe0\xa0\x80"}, -32},     // U+0800, the first of three
+        {{"\xef\xbf\xbd"}, -17},     // U+FFFD, near the last of three
+        {{"\xf0\x90\x80\x80"}, -16}, // U+10000, the first of four
+        {{"\xf4\x8f\xbf\xbf"}, -12}, // U+10FFFF, the last of all
+        // Bytes that start no character in UTF-8 are keys of their own.
+        {{"\xc0\x80"}, -64, "\x80"},
+        {{"\xc1\xbf"}, -63, "\xbf"},
+        {{"\xf5\x80\x80\x80"}, -11, "\x80\x80\x80"},
         {{"\xa9"}, -87}, // a stray continuation byte is a byte of its own
         {{"\xff"}, -1},
         {{"ab"}, 97, "b"},

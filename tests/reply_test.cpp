@@ -58,6 +58,11 @@ TEST(Reply, ReadsLikeTheDecimalConversion) {
         {"--5\n", false, reply_outcome::ask_again, 0, reply_problem::no_number, 4},
         {"2147483648\n", false, reply_outcome::ask_again, 0, reply_problem::out_of_range, 11},
         {"-2147483649\n", false, reply_outcome::ask_again, 0, reply_problem::out_of_range, 12},
+        // Longer than ten digits, both signs: past the cap on the magnitude, never taken for
+        // the last number in range.
+        {"-21474836480\n", false, reply_outcome::ask_again, 0, reply_problem::out_of_range, 13},
+        {"-2147483648123\n", false, reply_outcome::ask_again, 0, reply_problem::out_of_range, 15},
+        {"21474836470\n", false, reply_outcome::ask_again, 0, reply_problem::out_of_range, 12},
         {"99999999999999999999999 rows\n", false, reply_outcome::ask_again, 0,
          reply_problem::out_of_range, 29},
         {"-", true, reply_outcome::ask_again, 0, reply_problem::no_number, 1},

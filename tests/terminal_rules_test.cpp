@@ -59,6 +59,11 @@ TEST(TerminalRules, FromTheBackgroundFloydStopsAsABackgroundReadWould) {
     EXPECT_EQ(floyd::next_foreground_step(background, stoppable),
               foreground_step::stop_until_continued);
     EXPECT_EQ(floyd::next_foreground_step(background, unstoppable), foreground_step::give_up);
+    // Another session's terminal: no stop would ever be followed by a foreground.
+    EXPECT_EQ(floyd::next_foreground_step(group_place::another_session, stoppable),
+              foreground_step::give_up);
+    EXPECT_EQ(floyd::next_foreground_step(group_place::another_session, unstoppable),
+              foreground_step::give_up);
 }
 
 TEST(TerminalRules, OnContinuingTheTerminalIsTakenAgainOnlyWhereThatIsRight) {

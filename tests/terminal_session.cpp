@@ -118,9 +118,12 @@ void make_nonblocking(int fd) {
             child_fail("nobody");
         }
     }
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (const int number : options.blocked_signals) {
+        sigaddset(&blocked, number);
+    }
+    sigprocmask(SIG_SETMASK, &blocked, nullptr);
     execv(argv[0], argv.data());
     child_fail(argv[0]);
 }

@@ -39,6 +39,7 @@ struct session_options {
     bool closed_output_pipe = false;
     long file_size_limit = -1;            // bytes; the shell's `ulimit -f`
     std::vector<int> ignored_signals;     // ignored by the caller, as nohup ignores SIGHUP
+    std::vector<int> blocked_signals;     // blocked by the caller, and so still blocked at start
     std::vector<std::string> environment; // NAME=value, added to the program's environment
     // Run as a job of a small shell that leads the terminal's session, so that the program is in
     // a process group that job control stops (one that leads its own session is orphaned, and the

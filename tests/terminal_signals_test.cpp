@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -194,15 +195,45 @@ TEST(JobControl, ABackgroundJobBroughtToTheForegroundWaitsInRawMode) {
     EXPECT_EQ(floyd.queued_input(), "");
 }
 
-// A background read with SIGTTIN ignored fails; so does the wait, at once, with the terminal as
-// it was.
-TEST(JobControl, InTheBackgroundWithSigttinIgnoredTheWaitFailsAndTouchesNothing) {
-    const temporary_file reply("2\n");
-    session_options options = as_a_background_job(reply);
-    options.ignored_signals = {SIGTTIN};
-    terminal_session floyd = start(options);
-    EXPECT_EQ(floyd.wait_for_exit(), 255);
-    expect_terminal_put_back(floyd);
+// A background read with SIGTTIN ignored or blocked by the caller fails; so does the wait, at
+// once, with the terminal as it was.
+TEST(JobControl, InTheBackgroundWithSigttinIgnoredOrBlockedTheWaitFailsAndTouchesNothing) {
+    for (const bool blocked : {false, true}) {
+        SCOPED_TRACE(blocked ? "blocked" : "ignored");
+        const temporary_file reply("2\n");
+        session_options options = as_a_background_job(reply);
+        (blocked ? options.blocked_signals : options.ignored_signals) = {SIGTTIN};
+        terminal_session floyd = start(options);
+        EXPECT_EQ(floyd.wait_for_exit(), 255);
+        expect_terminal_put_back(floyd);
+    }
+}
+
+// A job of more than one process (`sh -c 'floyd; exit $?'`), stopped and continued in the
+// background (`bg`): floyd stops its whole job there, as a background read would, so that the
+// shell sees the job stopped and `fg` continues it.
+TEST(JobControl, AJobOfSeveralProcessesContinuedInTheBackgroundStopsWhole) {
+    if (std::getenv("FLOYD_EMULATOR") != nullptr) {
+        GTEST_SKIP() << "the shell would start the emulator, not floyd";
+    }
+    session_options options = as_a_job();
+    terminal_session job({"/bin/sh", "-c", "\"$0\"; exit $?", program_under_test()}, options);
+    answer_and_reach_key_wait(job);
+    const pid_t group = job.pid();       // the job's first process leads its group
+    ASSERT_EQ(kill(-group, SIGTSTP), 0); // kill -TSTP %1
+    int stopped_by = 0;
+    ASSERT_TRUE(job.wait_for_stop(stopped_by));
+    EXPECT_EQ(stopped_by, SIGTSTP);
+    job.take_terminal_back();
+    ASSERT_EQ(kill(-group, SIGCONT), 0); // bg
+    ASSERT_TRUE(job.wait_for_stop(stopped_by)) << "the job's shell kept running";
+    EXPECT_EQ(stopped_by, SIGTTIN);
+    EXPECT_TRUE(same_mode(job.mode(), job.initial_mode()));
+    job.bring_to_foreground();
+    ASSERT_TRUE(job.wait_for_key_wait());
+    job.type("q");
+    EXPECT_EQ(job.wait_for_exit(), 'q');
+    expect_terminal_put_back(job);
 }
 
 // Stopped by a stop request, continued in the background (`bg`): it stops once more, untouched
@@ -441,6 +472,83 @@ TEST(Signals, AsTheFirstProcessOfAContainerADeadlySignalStillEndsIt) {
         EXPECT_EQ(floyd.wait_for_exit(), 128 + number);
         EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
     }
+}
+
+// With no room left in its signal queue (`ulimit -i 0`), a deadly real-time signal still ends
+// floyd by that signal, the mode put back: the kernel refuses to queue a real-time signal that a
+// process raises at itself then, but not one sent with kill.
+TEST(Signals, ARealTimeSignalWithNoRoomInTheSignalQueueStillEndsTheProgramByIt) {
+#if defined(SIGRTMIN)
+    if (std::getenv("FLOYD_EMULATOR") != nullptr) {
+        GTEST_SKIP() << "qemu-user keeps real-time signals of its own";
+    }
+    if (access("/usr/bin/prlimit", X_OK) != 0) {
+        GTEST_SKIP() << "no prlimit (util-linux) here";
+    }
+    const int number = SIGRTMIN + 2;
+    terminal_session floyd({"/usr/bin/prlimit", "--sigpending=0", program_under_test()},
+                           session_options{});
+    answer_and_reach_key_wait(floyd);
+    ASSERT_EQ(kill(floyd.pid(), number), 0);
+    EXPECT_EQ(floyd.wait_for_exit(), -1) << "ended by itself, not by the signal";
+    EXPECT_EQ(floyd.end_signal(), number);
+    EXPECT_TRUE(same_mode(floyd.mode(), floyd.initial_mode()));
+#else
+    GTEST_SKIP() << "no real-time signals here";
+#endif
+}
+
+// Without a controlling terminal, standard input the master end of a pseudo-terminal, and a
+// process group that could stop (its session has another): that terminal is another session's,
+// and no stop would ever be followed by a foreground there. The wait ends with -1 at once rather
+// than stop for good.
+TEST(JobControl, AnotherSessionsTerminalEndsTheWaitWithMinusOneRatherThanStopForGood) {
+    if (std::getenv("FLOYD_EMULATOR") != nullptr) {
+        GTEST_SKIP() << "the emulator's process would be the one to watch";
+    }
+    const std::string program = program_under_test();
+    const pid_t leader = fork();
+    ASSERT_GE(leader, 0);
+    if (leader == 0) {
+        // A session leader without a terminal, which stays, so that floyd's group is not orphaned.
+        setsid();
+        const int master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+            _exit(126);
+        }
+        const pid_t floyd = fork();
+        if (floyd == 0) {
+            setpgid(0, 0);
+            dup2(master, 0);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The reply, written at the other end, is what floyd reads from the master.
+        const int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        if (slave < 0 || write(slave, "2\n", 2) != 2) {
+            _exit(126);
+        }
+        int status = 0;
+        for (int waited = 0; waited < 500; ++waited) {
+            if (waitpid(floyd, &status, WNOHANG | WUNTRACED) == floyd) {
+                if (WIFSTOPPED(status)) {
+                    kill(floyd, SIGKILL);
+                    _exit(125); // stopped: the fault
+                }
+                _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 124);
+            }
+            pause_ms(10);
+        }
+        kill(floyd, SIGKILL);
+        _exit(123); // still running after five seconds
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(leader, &status, 0), leader);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255) << "125: floyd stopped; 123: still waiting; 126: no pty";
 }
 
 // A signal that interrupts the wait does not start its time again: a lone Esc is still Esc after

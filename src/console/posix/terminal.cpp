@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -163,10 +164,15 @@ mode_found mode_now(termios& now) {
 }
 
 // A terminal with no job control for floyd (not its controlling terminal) reports no group:
-// then nobody else can be in its foreground.
+// then nobody else can be in its foreground. A terminal of another session that reports one
+// anyway (a pseudo-terminal's master end) can never have floyd in its foreground.
 group_place place_of_floyd() {
     const pid_t group = tcgetpgrp(terminal.fd);
-    return group < 0 || group == getpgrp() ? group_place::foreground : group_place::background;
+    if (group < 0 || group == getpgrp()) {
+        return group_place::foreground;
+    }
+    return tcgetsid(terminal.fd) == getsid(0) ? group_place::background
+                                              : group_place::another_session;
 }
 
 // Never stops the process: from a background process group a mode change raises SIGTTOU, which
@@ -219,9 +225,14 @@ void discard_pending_continue() {
     sigaction(SIGCONT, &previous, nullptr);
 }
 
+// Whom a stop stops: floyd alone, as a stop signal sent to it alone would, or its whole process
+// group, as the kernel stops a job for a background read, so that a shell sees its job stopped
+// however many processes it has (`sh -c 'floyd; ...'`) and continues it on `fg`.
+enum class stop_scope : std::uint8_t { this_process, process_group };
+
 // Stops the process by `stop_signal`'s default action until it is continued. False when it was
 // not stopped: the kernel does not stop an orphaned process group. SIGCONT must be held off.
-bool stopped_until_continued(int stop_signal) {
+bool stopped_until_continued(int stop_signal, stop_scope scope) {
     const int saved_errno = errno;
     discard_pending_continue();
     signal_action previous_action{};
@@ -231,7 +242,12 @@ bool stopped_until_continued(int stop_signal) {
     sigemptyset(&only_this);
     sigaddset(&only_this, stop_signal);
     sigprocmask(SIG_BLOCK, &only_this, &held_before);
-    raise(stop_signal); // held off: it becomes pending
+    // Held off for floyd: it becomes pending, and acts once let in below.
+    if (scope == stop_scope::process_group) {
+        kill(0, stop_signal);
+    } else {
+        raise(stop_signal);
+    }
     // cppcheck takes raise() for a call that never returns; a stop signal's raise() does.
     // cppcheck-suppress unreachableCode
     sigprocmask(SIG_UNBLOCK, &only_this, nullptr); // stops here, until continued
@@ -258,7 +274,7 @@ bool wait_until_foreground() {
         case foreground_step::give_up:
             return false;
         case foreground_step::stop_until_continued:
-            if (!stopped_until_continued(SIGTTIN)) {
+            if (!stopped_until_continued(SIGTTIN, stop_scope::process_group)) {
                 return false;
             }
             break;
@@ -288,7 +304,8 @@ void take_terminal_again() {
             break;
         }
         put_back_found_terminal_mode();
-        if (terminal.can_be_stopped == 0 || !stopped_until_continued(SIGTTIN)) {
+        if (terminal.can_be_stopped == 0 ||
+            !stopped_until_continued(SIGTTIN, stop_scope::process_group)) {
             break;
         }
     }
@@ -305,7 +322,9 @@ extern "C" void put_back_then_die(int signal_number) {
     sigemptyset(&only_this);
     sigaddset(&only_this, signal_number);
     sigprocmask(SIG_UNBLOCK, &only_this, nullptr);
-    raise(signal_number);
+    // kill, not raise: the kernel delivers a real-time signal from kill even with no room left
+    // in the process's signal queue (ulimit -i), where raise's is refused.
+    kill(getpid(), signal_number);
     // Still here: floyd is the first process of a PID namespace (a container's), whose own
     // signals with the default action the kernel drops. It ends as that signal would have ended
     // it, with the status a shell gives for it, the mode already put back.
@@ -316,7 +335,7 @@ extern "C" void put_back_then_stop(int signal_number) {
     put_back_found_terminal_mode();
     // An orphaned process group is not stopped, and then no SIGCONT follows: the terminal is
     // taken again at once.
-    stopped_until_continued(signal_number);
+    stopped_until_continued(signal_number, stop_scope::this_process);
     take_terminal_again();
 }
 
@@ -453,7 +472,7 @@ bool stopped_for_background_read() {
         return false;
     }
     put_back_found_terminal_mode();
-    if (!stopped_until_continued(SIGTTIN)) {
+    if (!stopped_until_continued(SIGTTIN, stop_scope::process_group)) {
         return false;
     }
     take_terminal_again();

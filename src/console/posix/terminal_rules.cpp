@@ -21,6 +21,9 @@ foreground_step next_foreground_step(group_place place, stop_permission stopping
     if (place == group_place::foreground) {
         return foreground_step::take_terminal;
     }
+    if (place == group_place::another_session) {
+        return foreground_step::give_up;
+    }
     return stopping == stop_permission::can_be_stopped ? foreground_step::stop_until_continued
                                                        : foreground_step::give_up;
 }
@@ -29,7 +32,7 @@ continue_step next_continue_step(mode_found mode, raw_hold hold, group_place pla
     if (mode == mode_found::unreadable) {
         return continue_step::leave;
     }
-    if (place == group_place::background) {
+    if (place != group_place::foreground) {
         return continue_step::wait_for_foreground;
     }
     if (hold == raw_hold::holding && mode == mode_found::floyds_raw) {

@@ -27,13 +27,15 @@ int pick_key_stream(const stream_facts (&facts)[3]);
 bool empty_reads_mean_hang_up(int empty_reads_in_a_row);
 
 // Where floyd's process group stands on the terminal, and whether SIGTTIN can stop it (the
-// caller neither ignored nor blocked it).
-enum class group_place : std::uint8_t { foreground, background };
+// caller neither ignored nor blocked it). A terminal of another session (floyd has none, and its
+// standard input is a pseudo-terminal's master end) has a foreground that floyd can never join.
+enum class group_place : std::uint8_t { foreground, background, another_session };
 enum class stop_permission : std::uint8_t { can_be_stopped, cannot_be_stopped };
 
 // Before the terminal is changed: from the background floyd waits to be brought to the foreground
 // the way a background read would, stopped by SIGTTIN, and gives up where that read would fail
-// instead (SIGTTIN ignored or blocked, or a process group the kernel does not stop).
+// instead (SIGTTIN ignored or blocked, or a process group the kernel does not stop), and where
+// no stop could ever be followed by a foreground (another session's terminal).
 enum class foreground_step : std::uint8_t { take_terminal, stop_until_continued, give_up };
 foreground_step next_foreground_step(group_place place, stop_permission stopping);
 
