@@ -195,6 +195,9 @@ struct reply_input {
     std::size_t start = 0;
     std::size_t end = 0;
     bool ended = false;
+    // Bytes the last refill took from the stream (less a byte-order mark), a mark that ends the
+    // input and what follows it included: what the stream would have to take back.
+    std::size_t filled = 0;
     reply_encoding encoding = reply_encoding::undecided;
     // In UTF-16LE: the first byte of a code unit whose second byte the next read brings.
     bool odd_byte_kept = false;
@@ -230,6 +233,7 @@ void refill_reply_input(reply_input& input, const reply_streams& streams) {
         }
         size += read_into(input, size, streams);
     }
+    input.filled = size;
     if (input.encoding == reply_encoding::bytes && input.end_mark >= 0) {
         const void* const mark = std::memchr(input.bytes, input.end_mark, size);
         if (mark != nullptr) {
@@ -246,6 +250,14 @@ void refill_reply_input(reply_input& input, const reply_streams& streams) {
         }
         input.end = narrow_utf16le(input.bytes, size);
     }
+}
+
+// The bytes of the last refill that nothing has used: in UTF-16LE each unit scanned stands for
+// two, and an odd byte kept for the next unit is not used either.
+std::size_t unused_bytes(const reply_input& input) {
+    const std::size_t used =
+        input.encoding == reply_encoding::utf16le ? 2 * input.start : input.start;
+    return input.filled - used;
 }
 
 constexpr char prompt[] = "Input a number : ";
@@ -292,6 +304,8 @@ std::int32_t read_row_count(const reply_streams& streams) {
             if (scan.outcome == reply_outcome::row_count) {
                 if (streams.source == reply_source::keyboard) {
                     pass_over_rest_of_line(input, streams);
+                } else {
+                    streams.give_back(streams.context, unused_bytes(input));
                 }
                 return scan.row_count;
             }

@@ -62,7 +62,10 @@ std::size_t narrow_utf16le(unsigned char* bytes, std::size_t size);
 
 // Where the reply is typed. At the keyboard (a console, a terminal), standard input is the
 // shell's too: whatever of the number's line is not read would be the shell's next command line,
-// so the whole line is read. From a file or a pipe the rest stays unread.
+// so the whole line is read. From a file or a pipe the rest is left for whoever reads next: a
+// file is given back everything after the number (the reply is read in blocks, so the platform
+// seeks back over what the block held past it); a pipe cannot take bytes back, and what its last
+// block held past the number (up to a block, 4 KiB) is gone.
 enum class reply_source : std::uint8_t { keyboard, file_or_pipe };
 
 // Where the dialogue's question goes and its answer comes from: standard input and output, and
@@ -70,6 +73,9 @@ enum class reply_source : std::uint8_t { keyboard, file_or_pipe };
 struct reply_streams {
     // Reads what is ready into `bytes`: how many, 0 at the end of input.
     std::size_t (*read)(void* context, char* bytes, std::size_t capacity);
+    // Takes back the last `count` bytes read, which the reply did not use, where the input can
+    // (a file seeks back); does nothing where it cannot (a pipe).
+    void (*give_back)(void* context, std::size_t count);
     void (*write)(void* context, const char* text, std::size_t size);
     void (*report)(void* context, const char* message);
     void* context;

@@ -138,6 +138,8 @@ struct dialogue {
     std::size_t at = 0;
     int reads_after_the_end = 0;
     bool line_at_a_time = false; // a terminal's or console's reads end at a line end
+    bool seekable = false;       // a file, which takes back what it is given back
+    std::size_t given_back = 0;
     std::string output;
     std::vector<std::string> reports;
 };
@@ -153,6 +155,13 @@ std::size_t read_piece(void* context, char* bytes, std::size_t capacity) {
     d.at += size;
     d.reads_after_the_end += size == 0 ? 1 : 0;
     return size;
+}
+void give_back(void* context, std::size_t count) {
+    auto& d = *static_cast<dialogue*>(context);
+    d.given_back += count;
+    if (d.seekable) {
+        d.at -= count;
+    }
 }
 void write_text(void* context, const char* text, std::size_t size) {
     static_cast<dialogue*>(context)->output.append(text, size);
@@ -176,7 +185,7 @@ asked ask(const std::string& input, std::size_t piece, end_mark mark = end_mark:
     dialogue d{input, piece};
     d.line_at_a_time = source == floyd::reply_source::keyboard;
     const std::int32_t rows = floyd::read_row_count(
-        {read_piece, write_text, report_message, &d, static_cast<int>(mark), source});
+        {read_piece, give_back, write_text, report_message, &d, static_cast<int>(mark), source});
     EXPECT_LE(d.reads_after_the_end, 1) << "the end of input is read once";
     const std::string prompt = "Input a number : ";
     int prompts = 0;
@@ -199,7 +208,7 @@ std::ostream& operator<<(std::ostream& out, const asked& a) {
 
 TEST(Reply, AsksAgainUntilAUsableNumberComes) {
     dialogue d{"ten\n99999999999\n  \n 6 rows\n", 4096};
-    EXPECT_EQ(floyd::read_row_count({read_piece, write_text, report_message, &d, -1,
+    EXPECT_EQ(floyd::read_row_count({read_piece, give_back, write_text, report_message, &d, -1,
                                      floyd::reply_source::file_or_pipe}),
               6);
     EXPECT_EQ(d.output, "Input a number : Input a number : Input a number : ");
@@ -209,9 +218,64 @@ TEST(Reply, AsksAgainUntilAUsableNumberComes) {
     EXPECT_EQ(d.reports, reports);
 }
 
+// From a file everything after the number is left for the next reader (`{ floyd; read next; } <
+// answers`), however the reply is written and in whatever pieces it is read: what was read past
+// it is given back. A pipe takes nothing back, and at the keyboard the number's line is read to
+// its end.
+TEST(Reply, FromAFileEverythingAfterTheNumberIsLeftForTheNextReader) {
+    struct file_case {
+        const char* name;
+        std::string input;
+        end_mark mark;
+        std::int32_t rows;
+        std::string left;
+    };
+    const std::string utf16_reply("\xff\xfe"
+                                  "2\0\n\0n\0e\0x\0t\0",
+                                  14);
+    const file_case cases[] = {
+        {"lines after it", "2\nsecond\nthird\n", end_mark::none, 2, "\nsecond\nthird\n"},
+        {"the rest of its line", "7xyz\nnext\n", end_mark::none, 7, "xyz\nnext\n"},
+        {"after a refused line", "ten\n3 rows\nnext", end_mark::none, 3, " rows\nnext"},
+        {"behind a UTF-8 mark",
+         "\xef\xbb\xbf"
+         "4\nnext\n",
+         end_mark::none, 4, "\nnext\n"},
+        {"in UTF-16LE", utf16_reply, end_mark::none, 2, std::string("\n\0n\0e\0x\0t\0", 10)},
+        {"an end mark and what follows it",
+         "5\x1a"
+         "after",
+         end_mark::ctrl_z, 5,
+         "\x1a"
+         "after"},
+        {"a block's worth after it", "6\n" + std::string(5000, 'x'), end_mark::none, 6,
+         "\n" + std::string(5000, 'x')},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t piece : {std::size_t{4096}, std::size_t{3}}) {
+            SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
+            dialogue d{c.input, piece};
+            d.seekable = true;
+            EXPECT_EQ(floyd::read_row_count({read_piece, give_back, write_text, report_message, &d,
+                                             static_cast<int>(c.mark),
+                                             floyd::reply_source::file_or_pipe}),
+                      c.rows);
+            EXPECT_EQ(c.input.substr(d.at), c.left);
+        }
+    }
+    // At the keyboard nothing is given back: the line is the reply's.
+    dialogue typed{"4 rows\n", 4096};
+    typed.line_at_a_time = true;
+    typed.seekable = true;
+    EXPECT_EQ(floyd::read_row_count({read_piece, give_back, write_text, report_message, &typed, -1,
+                                     floyd::reply_source::keyboard}),
+              4);
+    EXPECT_EQ(typed.given_back, 0U);
+}
+
 // From a terminal the reply arrives a line at a time, from a pipe in arbitrary pieces; neither
-// changes what is asked and answered. The rest of the number's block stays unread by anyone
-// else; from a pipe in pieces, what is still in the pipe is left.
+// changes what is asked and answered. This input is a pipe, which takes nothing back: the rest of
+// the number's block is gone, and from a pipe in pieces, what is still in the pipe is left.
 TEST(Reply, TheQuestionEndsTheSameWhateverPiecesTheReplyComesIn) {
     const std::pair<std::string, asked> cases[] = {
         {"4\n", {4, 1, 0, 0}},  {"\n\n  -3 xyz\n", {-3, 1, 0, 0}}, {"abc\r\n77\r\n", {77, 2, 1, 0}},

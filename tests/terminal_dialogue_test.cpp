@@ -194,6 +194,24 @@ TEST(Dialogue, TheEndOfInputBeforeANumberMeansNoRowsButStillAKeyWait) {
     EXPECT_EQ(as_lines(floyd.screen()), prompt);
 }
 
+// `{ floyd; cat; } < answers.txt`: floyd takes the number and nothing after it; the next reader
+// gets the rest of the file from there, the rest of the number's line first.
+TEST(Dialogue, FromAFileTheNextReaderGetsEverythingAfterTheNumber) {
+    if (std::getenv("FLOYD_EMULATOR") != nullptr) {
+        GTEST_SKIP() << "the shell would start the emulator, not floyd";
+    }
+    const temporary_file answers("2 rows\nsecond\nthird\n");
+    session_options options;
+    options.stdin_file = answers.path;
+    terminal_session floyd(
+        {"/bin/sh", "-c", "\"$0\"; echo \"status $?\"; cat", program_under_test()}, options);
+    ASSERT_TRUE(floyd.wait_for_key_wait()) << floyd.screen();
+    floyd.type("k");
+    ASSERT_TRUE(floyd.wait_for_screen("third")) << floyd.screen();
+    EXPECT_EQ(as_lines(floyd.screen()),
+              prompt + formatted_triangle(2) + "status 107\n rows\nsecond\nthird\n");
+}
+
 // Everything is in the file before the wait begins, so a kill during the wait loses nothing.
 TEST(Dialogue, WithOutputInAFileEverythingIsInItBeforeTheWait) {
     const temporary_file output;

@@ -20,6 +20,9 @@ bool write_stream_bytes(standard_stream stream, const char* bytes, std::size_t s
 
 bool stream_is_terminal(standard_stream stream);
 
+// Moves standard input's position back by `count` bytes where it is a file; false elsewhere.
+bool seek_input_back(std::size_t count);
+
 // The system's own words for why the last failed call above failed, right after it failed.
 const char* last_failure_reason();
 

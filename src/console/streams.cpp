@@ -26,6 +26,12 @@ std::size_t read_standard_input(char* bytes, std::size_t capacity) {
     return 0;
 }
 
+void give_back_standard_input(std::size_t count) {
+    if (count != 0) {
+        seek_input_back(count); // a pipe cannot: nothing to report
+    }
+}
+
 bool write_standard_output(const char* bytes, std::size_t size) {
     if (output_failed) {
         return false;

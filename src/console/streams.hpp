@@ -16,6 +16,10 @@ void prepare_standard_streams();
 // error is reported and then counts as the end of input.
 std::size_t read_standard_input(char* bytes, std::size_t capacity);
 
+// Takes back the last `count` bytes read from standard input where it is a file, which is then
+// read again from there by whoever reads it next; elsewhere (a pipe, a terminal) does nothing.
+void give_back_standard_input(std::size_t count);
+
 // The byte that ends a reply read as bytes, -1 for none. On Windows it is Ctrl+Z (0x1A): typing
 // Ctrl+Z then Enter at a console is how a Windows user says there is no more. It is a byte of the
 // reply, so it is looked for once the reply's encoding is known: in UTF-16LE the byte 0x1A is

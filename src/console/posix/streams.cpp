@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -122,6 +123,15 @@ bool write_stream_bytes(standard_stream stream, const char* bytes, std::size_t s
 
 bool stream_is_terminal(standard_stream stream) {
     return isatty(descriptor(stream)) != 0;
+}
+
+bool seek_input_back(std::size_t count) {
+    const int fd = descriptor(standard_stream::input);
+    struct stat file {};
+    if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
+        return false;
+    }
+    return lseek(fd, -static_cast<off_t>(count), SEEK_CUR) >= 0;
 }
 
 const char* last_failure_reason() {

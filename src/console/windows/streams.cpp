@@ -80,6 +80,15 @@ bool stream_is_terminal(standard_stream stream) {
     return _isatty(descriptor(stream)) != 0;
 }
 
+bool seek_input_back(std::size_t count) {
+    const int fd = descriptor(standard_stream::input);
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+        return false;
+    }
+    return _lseeki64(fd, -static_cast<long long>(count), SEEK_CUR) >= 0;
+}
+
 const char* last_failure_reason() {
     if (last_system_error == ERROR_SUCCESS) {
         // A failure of the runtime's own, with no system call behind it.
