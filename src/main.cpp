@@ -17,6 +17,9 @@ std::size_t read_input(void* /*context*/, char* bytes, std::size_t capacity) {
 void give_back_input(void* /*context*/, std::size_t count) {
     floyd::give_back_standard_input(count);
 }
+void finish_line(void* /*context*/) {
+    floyd::finish_line_after_carriage_return();
+}
 void write_output(void* /*context*/, const char* text, std::size_t size) {
     floyd::write_standard_output(text, size);
 }
@@ -32,7 +35,8 @@ void report(void* /*context*/, const char* message) {
 int main() {
     floyd::prepare_standard_streams();
     const std::int32_t row_count = floyd::read_row_count(
-        {read_input, give_back_input, write_output, report, nullptr, floyd::end_of_input_byte(),
+        {read_input, give_back_input, finish_line, write_output, report, nullptr,
+         floyd::end_of_input_byte(),
          floyd::standard_input_is_terminal() ? floyd::reply_source::keyboard
                                              : floyd::reply_source::file_or_pipe});
     floyd::print_triangle(row_count, {write_block, nullptr},

@@ -263,11 +263,17 @@ std::size_t unused_bytes(const reply_input& input) {
 constexpr char prompt[] = "Input a number : ";
 
 // Reads on to the end of the line the number ended on (the line end included), or of the input.
+// A line feed right after its carriage return belongs to the line end too, whether it is in hand
+// or still to be read.
 void pass_over_rest_of_line(reply_input& input, const reply_streams& streams) {
     for (;;) {
         for (; input.start < input.end; ++input.start) {
-            if (is_line_end(static_cast<char>(input.bytes[input.start]))) {
+            const char c = static_cast<char>(input.bytes[input.start]);
+            if (is_line_end(c)) {
                 ++input.start;
+                if (c == '\r' && input.start == input.end && !input.ended) {
+                    streams.finish_line(streams.context);
+                }
                 return;
             }
         }

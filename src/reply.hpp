@@ -76,6 +76,10 @@ struct reply_streams {
     // Takes back the last `count` bytes read, which the reply did not use, where the input can
     // (a file seeks back); does nothing where it cannot (a pipe).
     void (*give_back)(void* context, std::size_t count);
+    // At the keyboard, the number's line ended at a carriage return, the last byte read: takes
+    // the line feed of a CR LF where it is already there, so that it is not taken for the key or
+    // left for the next program.
+    void (*finish_line)(void* context);
     void (*write)(void* context, const char* text, std::size_t size);
     void (*report)(void* context, const char* message);
     void* context;

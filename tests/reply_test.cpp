@@ -140,6 +140,7 @@ struct dialogue {
     bool line_at_a_time = false; // a terminal's or console's reads end at a line end
     bool seekable = false;       // a file, which takes back what it is given back
     std::size_t given_back = 0;
+    int lines_finished = 0; // a terminal then gives the line feed of CR LF when it is there
     std::string output;
     std::vector<std::string> reports;
 };
@@ -163,6 +164,13 @@ void give_back(void* context, std::size_t count) {
         d.at -= count;
     }
 }
+void finish_line(void* context) {
+    auto& d = *static_cast<dialogue*>(context);
+    ++d.lines_finished;
+    if (d.at < d.input.size() && d.input[d.at] == '\n') {
+        ++d.at;
+    }
+}
 void write_text(void* context, const char* text, std::size_t size) {
     static_cast<dialogue*>(context)->output.append(text, size);
 }
@@ -184,8 +192,9 @@ asked ask(const std::string& input, std::size_t piece, end_mark mark = end_mark:
           floyd::reply_source source = floyd::reply_source::file_or_pipe) {
     dialogue d{input, piece};
     d.line_at_a_time = source == floyd::reply_source::keyboard;
-    const std::int32_t rows = floyd::read_row_count(
-        {read_piece, give_back, write_text, report_message, &d, static_cast<int>(mark), source});
+    const std::int32_t rows =
+        floyd::read_row_count({read_piece, give_back, finish_line, write_text, report_message, &d,
+                               static_cast<int>(mark), source});
     EXPECT_LE(d.reads_after_the_end, 1) << "the end of input is read once";
     const std::string prompt = "Input a number : ";
     int prompts = 0;
@@ -208,8 +217,8 @@ std::ostream& operator<<(std::ostream& out, const asked& a) {
 
 TEST(Reply, AsksAgainUntilAUsableNumberComes) {
     dialogue d{"ten\n99999999999\n  \n 6 rows\n", 4096};
-    EXPECT_EQ(floyd::read_row_count({read_piece, give_back, write_text, report_message, &d, -1,
-                                     floyd::reply_source::file_or_pipe}),
+    EXPECT_EQ(floyd::read_row_count({read_piece, give_back, finish_line, write_text, report_message,
+                                     &d, -1, floyd::reply_source::file_or_pipe}),
               6);
     EXPECT_EQ(d.output, "Input a number : Input a number : Input a number : ");
     const std::vector<std::string> reports = {
@@ -256,8 +265,8 @@ TEST(Reply, FromAFileEverythingAfterTheNumberIsLeftForTheNextReader) {
             SCOPED_TRACE(std::string(c.name) + " in pieces of " + std::to_string(piece));
             dialogue d{c.input, piece};
             d.seekable = true;
-            EXPECT_EQ(floyd::read_row_count({read_piece, give_back, write_text, report_message, &d,
-                                             static_cast<int>(c.mark),
+            EXPECT_EQ(floyd::read_row_count({read_piece, give_back, finish_line, write_text,
+                                             report_message, &d, static_cast<int>(c.mark),
                                              floyd::reply_source::file_or_pipe}),
                       c.rows);
             EXPECT_EQ(c.input.substr(d.at), c.left);
@@ -267,10 +276,38 @@ TEST(Reply, FromAFileEverythingAfterTheNumberIsLeftForTheNextReader) {
     dialogue typed{"4 rows\n", 4096};
     typed.line_at_a_time = true;
     typed.seekable = true;
-    EXPECT_EQ(floyd::read_row_count({read_piece, give_back, write_text, report_message, &typed, -1,
-                                     floyd::reply_source::keyboard}),
+    EXPECT_EQ(floyd::read_row_count({read_piece, give_back, finish_line, write_text, report_message,
+                                     &typed, -1, floyd::reply_source::keyboard}),
               4);
     EXPECT_EQ(typed.given_back, 0U);
+}
+
+// At the keyboard a line that ends at a carriage return may have its line feed still to come (a
+// serial line sending CR LF, CR as the terminal's end-of-line character): once the CR is the last
+// byte in hand, the line feed is asked for, and is not left for the key or the next program.
+TEST(Reply, AtTheKeyboardTheLineFeedOfACarriageReturnIsTheLines) {
+    struct line_case {
+        const char* input;
+        std::size_t piece;
+        int lines_finished;
+        std::size_t left;
+    };
+    const line_case cases[] = {
+        {"4\r\nk", 2, 1, 1},   // the CR the last byte read: its LF is taken, the key left
+        {"4\rk", 2, 1, 1},     // no LF follows: nothing more is taken
+        {"4\r\nk", 3, 0, 1},   // the LF in hand already, read with the line
+        {"4 xy\r\n", 5, 1, 0}, // the rest of the line, then its CR at the end of a read
+        {"4\n", 2, 0, 0},      // a line feed alone ends the line
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.input) + " in pieces of " + std::to_string(c.piece));
+        dialogue d{c.input, c.piece};
+        EXPECT_EQ(floyd::read_row_count({read_piece, give_back, finish_line, write_text,
+                                         report_message, &d, -1, floyd::reply_source::keyboard}),
+                  4);
+        EXPECT_EQ(d.lines_finished, c.lines_finished);
+        EXPECT_EQ(d.input.size() - d.at, c.left);
+    }
 }
 
 // From a terminal the reply arrives a line at a time, from a pipe in arbitrary pieces; neither

@@ -139,18 +139,22 @@ TEST(Dialogue, OnANonCanonicalTerminalTheReplyIsTakenAtItsLineEndWhateverMinAndT
         unsigned char time;
         const char* reply;
         int rows;
+        tcflag_t cleared; // ICRNL: Enter arrives as the bare CR it sends
     };
     const line_case cases[] = {
-        {5, 0, "4\r", 4}, {5, 0, "7xyz\r", 7}, {2, 0, "3\r", 3},   {1, 0, "2\r", 2},
-        {0, 0, "5\r", 5}, {0, 3, "1\r", 1},    {255, 0, "6\r", 6},
+        {5, 0, "4\r", 4, 0},        {5, 0, "7xyz\r", 7, 0},  {2, 0, "3\r", 3, 0},
+        {1, 0, "2\r", 2, 0},        {0, 0, "5\r", 5, 0},     {0, 3, "1\r", 1, 0},
+        {255, 0, "6\r", 6, 0},      {5, 0, "4\r", 4, ICRNL}, {0, 0, "3\r", 3, ICRNL},
+        {1, 0, "7xyz\r", 7, ICRNL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE("min " + std::to_string(c.min) + " time " + std::to_string(c.time) + " " +
-                     testing::PrintToString(c.reply));
+                     testing::PrintToString(c.reply) + (c.cleared != 0 ? " -icrnl" : ""));
         session_options options;
         options.noncanonical_terminal = true;
         options.noncanonical_min = c.min;
         options.noncanonical_time = c.time;
+        options.cleared_input_flags = c.cleared;
         terminal_session floyd = start(options);
         ASSERT_TRUE(floyd.wait_for_screen(prompt));
         floyd.type(c.reply);
@@ -160,6 +164,41 @@ TEST(Dialogue, OnANonCanonicalTerminalTheReplyIsTakenAtItsLineEndWhateverMinAndT
         EXPECT_NE(as_lines(floyd.screen()).find(formatted_triangle(c.rows)), std::string::npos)
             << floyd.screen();
         expect_terminal_put_back(floyd);
+    }
+}
+
+// A reply whose line ends in CR LF on a terminal that passes both on (a serial console left
+// `-icanon -icrnl`, a terminal with `-icrnl eol ^M`): the line feed is the line end's, and the
+// wait waits for a key. Another byte right after the CR is no line feed: it is the key.
+TEST(Dialogue, TheLineFeedOfACrLfLineEndIsNotTheKey) {
+    struct crlf_case {
+        const char* name;
+        bool noncanonical;
+        cc_t end_of_line;
+    };
+    const crlf_case terminals[] = {{"-icanon -icrnl", true, 0}, {"-icrnl eol ^M", false, '\r'}};
+    for (const auto& t : terminals) {
+        for (const bool key_after_the_cr : {false, true}) {
+            SCOPED_TRACE(std::string(t.name) +
+                         (key_after_the_cr ? ", CR then the key" : ", CR LF"));
+            session_options options;
+            options.noncanonical_terminal = t.noncanonical;
+            options.noncanonical_min = 1;
+            options.cleared_input_flags = ICRNL;
+            options.end_of_line = t.end_of_line;
+            terminal_session floyd = start(options);
+            ASSERT_TRUE(floyd.wait_for_screen(prompt));
+            floyd.type(key_after_the_cr ? "2\rk" : "2\r\n");
+            if (!key_after_the_cr) {
+                ASSERT_TRUE(floyd.wait_for_key_wait()) << floyd.screen();
+                pause_ms(200);
+                ASSERT_TRUE(floyd.running()) << "the wait ended with " << floyd.wait_for_exit(0);
+                floyd.type("k");
+            }
+            EXPECT_EQ(floyd.wait_for_exit(), 'k');
+            EXPECT_NE(as_lines(floyd.screen()).find(formatted_triangle(2)), std::string::npos);
+            expect_terminal_put_back(floyd);
+        }
     }
 }
 

@@ -251,10 +251,15 @@ terminal_session::terminal_session(const std::vector<std::string>& command,
         noncanonical.c_cc[VTIME] = options.noncanonical_time;
         tcsetattr(slave_, TCSANOW, &noncanonical);
     }
-    if (options.extra_input_flags != 0) {
+    if (options.extra_input_flags != 0 || options.cleared_input_flags != 0 ||
+        options.end_of_line != 0) {
         termios flagged{};
         tcgetattr(slave_, &flagged);
         flagged.c_iflag |= options.extra_input_flags;
+        flagged.c_iflag &= ~options.cleared_input_flags;
+        if (options.end_of_line != 0) {
+            flagged.c_cc[VEOL] = options.end_of_line;
+        }
         tcsetattr(slave_, TCSANOW, &flagged);
     }
     tcgetattr(slave_, &initial_);

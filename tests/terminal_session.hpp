@@ -24,8 +24,12 @@ struct session_options {
     bool noncanonical_terminal = false;
     unsigned char noncanonical_min = 0;
     unsigned char noncanonical_time = 0;
-    // Input flags set on the terminal before the program starts (`stty istrip`, `stty parmrk`).
+    // Input flags set on the terminal before the program starts (`stty istrip`, `stty parmrk`),
+    // and cleared (`stty -icrnl`, so that Enter arrives as a bare CR).
     tcflag_t extra_input_flags = 0;
+    tcflag_t cleared_input_flags = 0;
+    // A character that ends a line besides the line feed (`stty eol ^M`); 0 for none.
+    cc_t end_of_line = 0;
     // Standard input is the terminal opened again with only this access (O_RDONLY, O_WRONLY);
     // -1 leaves it the terminal's read-write descriptor.
     int stdin_access = -1;

@@ -343,16 +343,22 @@ def vt_input_sequences(exe, launcher):
 
 
 def long_reply_line(exe, launcher):
-    """The reply typed at the console: 4, then 5000 letters on the same line. floyd reads the
-    whole line, so that nothing of it is left for the next program reading the console (cmd.exe
-    would run it, or say the line is too long); that program reads the next line, END."""
-    typed = [down(0x34, ord("4")), "repeat:%x:58:78" % 5000, down(0x0D, 0x0D)]
-    end = [down(0x45, ord("E")), down(0x4E, ord("N")), down(0x44, ord("D")), down(0x0D, 0x0D)]
-    report = launch(launcher, exe, ["start"] + typed + ["raw", down(0x51, ord("q")), "exit"] +
-                    end + ["readline"], reply=None)
-    expect(report["exit"], code(ord("q")), "the key after the rows")
-    expect(report["line-start"], "(short)", "what the next reader gets starts")
-    expect(report["line-length"], "5", "the next reader's line: END and its line end")
+    """The reply typed at the console: 4, then letters on the same line, as many as 5000, or
+    just so many that the Enter's carriage return is the last byte of one of floyd's 4096-byte
+    reads (4094 and 8190 letters), its line feed still in the console's line. floyd reads the
+    whole line, line feed included, so that nothing of it is left for the next program reading
+    the console (cmd.exe would run it, or say the line is too long); that program reads the next
+    line, END."""
+    for letters in (5000, 4094, 8190):
+        typed = [down(0x34, ord("4")), "repeat:%x:58:78" % letters, down(0x0D, 0x0D)]
+        end = [down(0x45, ord("E")), down(0x4E, ord("N")), down(0x44, ord("D")),
+               down(0x0D, 0x0D)]
+        report = launch(launcher, exe, ["start"] + typed + ["raw", down(0x51, ord("q")), "exit"] +
+                        end + ["readline"], reply=None)
+        what = " (%d letters)" % letters
+        expect(report["exit"], code(ord("q")), "the key after the rows" + what)
+        expect(report["line-start"], "(short)", "what the next reader gets starts" + what)
+        expect(report["line-length"], "5", "the next reader's line: END and its line end" + what)
 
 
 def control_event(exe, launcher):

@@ -23,6 +23,10 @@ bool stream_is_terminal(standard_stream stream);
 // Moves standard input's position back by `count` bytes where it is a file; false elsewhere.
 bool seek_input_back(std::size_t count);
 
+// Reads the line feed that follows a carriage return just read from standard input, where the
+// keyboard has already sent it.
+void take_queued_line_feed();
+
 // The system's own words for why the last failed call above failed, right after it failed.
 const char* last_failure_reason();
 

@@ -32,6 +32,10 @@ void give_back_standard_input(std::size_t count) {
     }
 }
 
+void finish_line_after_carriage_return() {
+    take_queued_line_feed();
+}
+
 bool write_standard_output(const char* bytes, std::size_t size) {
     if (output_failed) {
         return false;

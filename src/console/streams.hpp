@@ -20,6 +20,11 @@ std::size_t read_standard_input(char* bytes, std::size_t capacity);
 // read again from there by whoever reads it next; elsewhere (a pipe, a terminal) does nothing.
 void give_back_standard_input(std::size_t count);
 
+// The reply typed at the keyboard ended its line at a carriage return, the last byte read: takes
+// the line feed of a CR LF that is already there (a serial line that sends both, a terminal with
+// CR as its end-of-line character, the rest of a console's line after a full read).
+void finish_line_after_carriage_return();
+
 // The byte that ends a reply read as bytes, -1 for none. On Windows it is Ctrl+Z (0x1A): typing
 // Ctrl+Z then Enter at a console is how a Windows user says there is no more. It is a byte of the
 // reply, so it is looked for once the reply's encoding is known: in UTF-16LE the byte 0x1A is

@@ -3,11 +3,13 @@
 #include "console/stream_calls.hpp"
 
 #include "console/posix/descriptor_wait.hpp"
+#include "console/posix/read_ahead.hpp"
 #include "console/posix/terminal_rules.hpp"
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -63,7 +65,48 @@ bool is_line_end(char byte) {
     return byte == '\n' || byte == '\r';
 }
 
+// The byte read ahead, and the terminal it came from: its device, and its session when it is
+// floyd's controlling terminal, which the key wait may read through /dev/tty, another device.
+struct read_ahead_byte {
+    bool kept = false;
+    unsigned char byte = 0;
+    dev_t device = 0;
+    pid_t session = -1;
+};
+read_ahead_byte read_ahead;
+
+bool same_terminal(int fd, const read_ahead_byte& kept) {
+    struct stat file {};
+    if (fstat(fd, &file) == 0 && file.st_rdev == kept.device) {
+        return true;
+    }
+    return kept.session != -1 && tcgetsid(fd) == kept.session;
+}
+
 } // namespace
+
+bool take_read_ahead_byte(int fd, unsigned char& byte) {
+    if (!read_ahead.kept || !same_terminal(fd, read_ahead)) {
+        return false;
+    }
+    read_ahead.kept = false;
+    byte = read_ahead.byte;
+    return true;
+}
+
+void take_queued_line_feed() {
+    const int fd = descriptor(standard_stream::input);
+    int queued = 0;
+    struct stat file {};
+    if (isatty(fd) == 0 || fstat(fd, &file) != 0 || ioctl(fd, FIONREAD, &queued) != 0 ||
+        queued <= 0) {
+        return;
+    }
+    unsigned char next = 0;
+    if (read(fd, &next, 1) == 1 && next != '\n') {
+        read_ahead = {true, next, file.st_rdev, tcgetsid(fd)};
+    }
+}
 
 void prepare_standard_streams() {
     // A closed pipe or a file-size limit then shows up as a failed write (EPIPE, EFBIG), which is
@@ -74,6 +117,11 @@ void prepare_standard_streams() {
 
 long read_input_bytes(char* bytes, std::size_t capacity) {
     const int fd = descriptor(standard_stream::input);
+    unsigned char kept = 0;
+    if (capacity > 0 && take_read_ahead_byte(fd, kept)) {
+        bytes[0] = static_cast<char>(kept);
+        return 1;
+    }
     if (!is_noncanonical_terminal(fd)) {
         return read_some(fd, bytes, capacity, false);
     }

@@ -15,6 +15,7 @@
 #include "console/posix/terminal.hpp"
 
 #include "console/posix/descriptor_wait.hpp"
+#include "console/posix/read_ahead.hpp"
 #include "console/posix/terminal_rules.hpp"
 #include "console/terminal_keys/key_decoder.hpp"
 
@@ -482,6 +483,9 @@ bool stopped_for_background_read() {
 } // namespace
 
 byte_wait read_terminal_byte(void* /*context*/, int timeout_ms, unsigned char& byte) {
+    if (take_read_ahead_byte(terminal.fd, byte)) {
+        return byte_wait::byte;
+    }
     for (;;) {
         if (terminal.lost != 0) {
             return byte_wait::failed;

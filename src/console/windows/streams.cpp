@@ -80,13 +80,25 @@ bool stream_is_terminal(standard_stream stream) {
     return _isatty(descriptor(stream)) != 0;
 }
 
+// A console that reads lines gives Enter as CR LF; a read that ended at the CR, its buffer full,
+// leaves the LF in the console's line for the next read, which gets it at once.
+void take_queued_line_feed() {
+    DWORD mode = 0;
+    if (GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) == 0 ||
+        (mode & ENABLE_LINE_INPUT) == 0) {
+        return;
+    }
+    char line_feed = 0;
+    _read(descriptor(standard_stream::input), &line_feed, 1);
+}
+
 bool seek_input_back(std::size_t count) {
-    const int fd = descriptor(standard_stream::input);
-    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
-    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK) {
+    HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+    if (input == INVALID_HANDLE_VALUE || input == nullptr || GetFileType(input) != FILE_TYPE_DISK) {
         return false;
     }
-    return _lseeki64(fd, -static_cast<long long>(count), SEEK_CUR) >= 0;
+    return _lseeki64(descriptor(standard_stream::input), -static_cast<long long>(count),
+                     SEEK_CUR) >= 0;
 }
 
 const char* last_failure_reason() {
