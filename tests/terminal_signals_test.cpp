@@ -209,6 +209,39 @@ TEST(JobControl, InTheBackgroundWithSigttinIgnoredOrBlockedTheWaitFailsAndTouche
     }
 }
 
+// In a PID namespace (`unshare --pid --fork floyd < reply &`; a container), the process groups of
+// the shell and of the job both show as 0, since their leaders are outside it: floyd in the
+// background must still stop its job before it touches the terminal, whether it is the
+// namespace's first process (which no signal with the default action stops: the rest of the job
+// is stopped, and floyd waits for the continue) or another, and wait after `fg`.
+TEST(JobControl, InAPidNamespaceABackgroundFloydStopsItsJobBeforeTouchingTheTerminal) {
+    if (std::getenv("FLOYD_EMULATOR") != nullptr) {
+        GTEST_SKIP() << "under the emulator, qemu-user would be the namespace's process";
+    }
+    if (std::system("unshare --fork --pid true >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no PID namespaces here (unshare --pid needs root or a user namespace)";
+    }
+    const std::vector<std::string> as_first = {"/usr/bin/unshare", "--fork", "--pid",
+                                               program_under_test()};
+    const std::vector<std::string> as_second = {"/usr/bin/unshare",  "--fork", "--pid",
+                                                "/bin/sh",           "-c",     "\"$0\"; exit $?",
+                                                program_under_test()};
+    for (const auto* command : {&as_first, &as_second}) {
+        SCOPED_TRACE(command == &as_first ? "the namespace's first process" : "its second");
+        const temporary_file reply("2\n");
+        terminal_session job(*command, as_a_background_job(reply));
+        int stopped_by = 0;
+        ASSERT_TRUE(job.wait_for_stop(stopped_by)) << "the job went on: " << job.screen();
+        EXPECT_EQ(stopped_by, SIGTTIN);
+        EXPECT_TRUE(same_mode(job.mode(), job.initial_mode())) << "the terminal was touched";
+        job.bring_to_foreground();
+        ASSERT_TRUE(job.wait_for_key_wait()) << job.screen();
+        job.type("k");
+        EXPECT_EQ(job.wait_for_exit(), 'k');
+        expect_terminal_put_back(job);
+    }
+}
+
 // A job of more than one process (`sh -c 'floyd; exit $?'`), stopped and continued in the
 // background (`bg`): floyd stops its whole job there, as a background read would, so that the
 // shell sees the job stopped and `fg` continues it.

@@ -164,16 +164,34 @@ mode_found mode_now(termios& now) {
     return is_floyds_raw_mode(now) ? mode_found::floyds_raw : mode_found::another;
 }
 
+// Whether a read of the terminal would be a background read: the kernel's own check, which a
+// read of nothing makes too. With SIGTTIN held off, as it is wherever floyd looks, such a read
+// fails (EIO) instead of stopping the job; from the foreground it gives nothing.
+bool reads_are_background_reads() {
+    unsigned char nothing = 0;
+    return read(terminal.fd, &nothing, 0) < 0 && errno == EIO;
+}
+
 // A terminal with no job control for floyd (not its controlling terminal) reports no group:
 // then nobody else can be in its foreground. A terminal of another session that reports one
-// anyway (a pseudo-terminal's master end) can never have floyd in its foreground.
+// anyway (a pseudo-terminal's master end) can never have floyd in its foreground. Inside a PID
+// namespace a process group whose leader is outside it is 0, whichever it is (a container's
+// floyd and the shell's group both): the numbers then say nothing, and the kernel's check of a
+// read decides.
 group_place place_of_floyd() {
+    const int saved_errno = errno;
     const pid_t group = tcgetpgrp(terminal.fd);
-    if (group < 0 || group == getpgrp()) {
-        return group_place::foreground;
+    group_place place = group_place::foreground;
+    if (group >= 0 && tcgetsid(terminal.fd) != getsid(0)) {
+        place = group_place::another_session;
+    } else if (group >= 0) {
+        const pid_t own = getpgrp();
+        const bool hidden = group == 0 || own == 0;
+        const bool background = hidden ? reads_are_background_reads() : group != own;
+        place = background ? group_place::background : group_place::foreground;
     }
-    return tcgetsid(terminal.fd) == getsid(0) ? group_place::background
-                                              : group_place::another_session;
+    errno = saved_errno;
+    return place;
 }
 
 // Never stops the process: from a background process group a mode change raises SIGTTOU, which
@@ -256,8 +274,19 @@ bool stopped_until_continued(int stop_signal, stop_scope scope) {
     sigaction(stop_signal, &previous_action, nullptr);
     sigset_t pending;
     sigpending(&pending);
+    bool continued = sigismember(&pending, SIGCONT) == 1;
+    // The first process of a PID namespace (a container's floyd) is never stopped by a signal
+    // with the default action: the rest of its group is, as a background read would stop it, so
+    // the shell sees the job stopped; floyd waits for the SIGCONT that `fg` sends it too.
+    if (!continued && scope == stop_scope::process_group && getpid() == 1) {
+        sigset_t continue_signal;
+        sigemptyset(&continue_signal);
+        sigaddset(&continue_signal, SIGCONT);
+        int got = 0;
+        continued = sigwait(&continue_signal, &got) == 0;
+    }
     errno = saved_errno;
-    return sigismember(&pending, SIGCONT) == 1;
+    return continued;
 }
 
 stop_permission stopping_permitted() {
