@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -68,6 +69,54 @@ TEST(JobControl, StoppedAndContinuedTheWaitTakesTheTerminalAgain) {
         EXPECT_TRUE(same_mode(floyd.mode(), given_back));
         EXPECT_EQ(floyd.queued_input(), " y\r");
     }
+}
+
+// The state letter /proc gives a process: 'T' while it is stopped.
+char process_state(pid_t pid) {
+    const std::string stat = read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t after_name = stat.rfind(')');
+    return after_name == std::string::npos || after_name + 2 >= stat.size() ? '?'
+                                                                            : stat[after_name + 2];
+}
+
+// A SIGCONT sent microseconds after a stop request continues floyd, as it continues a program
+// that has no handlers: floyd is never left stopped. The request is obeyed as it stands, and a
+// continue that came after it is never thrown away by a stop raised anew.
+TEST(JobControl, AContinueRightAfterAStopRequestIsNeverLost) {
+    if (std::getenv("FLOYD_EMULATOR") != nullptr) {
+        GTEST_SKIP() << "qemu-user takes the signals first";
+    }
+    if (access("/proc/self/stat", R_OK) != 0) {
+        GTEST_SKIP() << "no /proc here to see whether floyd is stopped";
+    }
+    terminal_session floyd = start(as_a_job());
+    answer_and_reach_key_wait(floyd);
+    int left_stopped = 0;
+    for (int round = 0; round < 1000; ++round) {
+        ASSERT_EQ(kill(floyd.pid(), SIGTSTP), 0);
+        const auto gap = std::chrono::microseconds(10 + round % 31);
+        const auto until = std::chrono::steady_clock::now() + gap;
+        while (std::chrono::steady_clock::now() < until) {
+        }
+        ASSERT_EQ(kill(floyd.pid(), SIGCONT), 0);
+        // Once the continue has come, nothing is to stop floyd for good.
+        bool running = false;
+        for (int look = 0; look < 50 && !running; ++look) {
+            running = process_state(floyd.pid()) != 'T';
+            if (!running) {
+                pause_ms(1);
+            }
+        }
+        if (!running) {
+            ++left_stopped;
+            kill(floyd.pid(), SIGCONT);
+        }
+    }
+    EXPECT_EQ(left_stopped, 0) << "rounds of 1000 that left floyd stopped";
+    ASSERT_TRUE(floyd.wait_for_key_wait()) << floyd.screen();
+    floyd.type("c");
+    EXPECT_EQ(floyd.wait_for_exit(), 'c');
+    expect_terminal_put_back(floyd);
 }
 
 TEST(JobControl, EveryStopInTheSameWaitGivesTheTerminalBack) {

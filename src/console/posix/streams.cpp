@@ -65,13 +65,14 @@ bool is_line_end(char byte) {
     return byte == '\n' || byte == '\r';
 }
 
-// The byte read ahead, and the terminal it came from: its device, and its session when it is
-// floyd's controlling terminal, which the key wait may read through /dev/tty, another device.
+// The byte read ahead, and the terminal it came from: its device, and whether it is floyd's
+// controlling terminal, which the key wait reads through /dev/tty, another device. Only the
+// controlling terminal reports a foreground group.
 struct read_ahead_byte {
     bool kept = false;
     unsigned char byte = 0;
     dev_t device = 0;
-    pid_t session = -1;
+    bool controlling = false;
 };
 read_ahead_byte read_ahead;
 
@@ -80,7 +81,7 @@ bool same_terminal(int fd, const read_ahead_byte& kept) {
     if (fstat(fd, &file) == 0 && file.st_rdev == kept.device) {
         return true;
     }
-    return kept.session != -1 && tcgetsid(fd) == kept.session;
+    return kept.controlling && tcgetpgrp(fd) >= 0;
 }
 
 } // namespace
@@ -104,7 +105,7 @@ void take_queued_line_feed() {
     }
     unsigned char next = 0;
     if (read(fd, &next, 1) == 1 && next != '\n') {
-        read_ahead = {true, next, file.st_rdev, tcgetsid(fd)};
+        read_ahead = {true, next, file.st_rdev, tcgetpgrp(fd) >= 0};
     }
 }
 

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -77,6 +78,8 @@ struct terminal_state {
     volatile std::sig_atomic_t nl_became_cr = 0;
     // SIGTTIN can stop floyd: the caller neither ignored nor blocked it.
     volatile std::sig_atomic_t can_be_stopped = 0;
+    // The terminal read is a pseudo-terminal's master end.
+    volatile std::sig_atomic_t pty_master = 0;
     // Raw mode could not be taken again on continuing: the wait cannot go on reading a cooked,
     // echoing terminal, and ends.
     volatile std::sig_atomic_t lost = 0;
@@ -173,8 +176,9 @@ bool reads_are_background_reads() {
 }
 
 // A terminal with no job control for floyd (not its controlling terminal) reports no group:
-// then nobody else can be in its foreground. A terminal of another session that reports one
-// anyway (a pseudo-terminal's master end) can never have floyd in its foreground. Inside a PID
+// then nobody else can be in its foreground. A pseudo-terminal's master end reports its other
+// end's group anyway, and can never have floyd in its foreground: floyd reads it only when it
+// has no controlling terminal, standard input being that master end. Inside a PID
 // namespace a process group whose leader is outside it is 0, whichever it is (a container's
 // floyd and the shell's group both): the numbers then say nothing, and the kernel's check of a
 // read decides.
@@ -182,7 +186,7 @@ group_place place_of_floyd() {
     const int saved_errno = errno;
     const pid_t group = tcgetpgrp(terminal.fd);
     group_place place = group_place::foreground;
-    if (group >= 0 && tcgetsid(terminal.fd) != getsid(0)) {
+    if (group >= 0 && terminal.pty_master != 0) {
         place = group_place::another_session;
     } else if (group >= 0) {
         const pid_t own = getpgrp();
@@ -289,6 +293,18 @@ bool stopped_until_continued(int stop_signal, stop_scope scope) {
     return continued;
 }
 
+// Linux's pseudo-terminal masters answer for their number; nothing else does. (Elsewhere a master
+// reports no group, and is read as a terminal without job control.)
+bool is_pty_master(int fd) {
+#ifdef TIOCGPTN
+    unsigned int number = 0;
+    return ioctl(fd, TIOCGPTN, &number) == 0;
+#else
+    static_cast<void>(fd);
+    return false;
+#endif
+}
+
 stop_permission stopping_permitted() {
     return terminal.can_be_stopped != 0 ? stop_permission::can_be_stopped
                                         : stop_permission::cannot_be_stopped;
@@ -361,14 +377,6 @@ extern "C" void put_back_then_die(int signal_number) {
     _exit(128 + signal_number);
 }
 
-extern "C" void put_back_then_stop(int signal_number) {
-    put_back_found_terminal_mode();
-    // An orphaned process group is not stopped, and then no SIGCONT follows: the terminal is
-    // taken again at once.
-    stopped_until_continued(signal_number, stop_scope::this_process);
-    take_terminal_again();
-}
-
 extern "C" void take_terminal_on_continue(int /*signal_number*/) {
     take_terminal_again();
 }
@@ -409,9 +417,6 @@ void catch_signals() {
     }
 #endif
     const sigset_t job_control_mask = job_control_signals();
-    for (const int number : stop_signals) {
-        catch_signal(number, put_back_then_stop, SA_RESTART, job_control_mask);
-    }
     catch_signal(SIGCONT, take_terminal_on_continue, SA_RESTART, job_control_mask);
 }
 
@@ -450,12 +455,14 @@ bool take_terminal(int fd) {
     empty_reads_in_a_row = 0;
     const sigset_t job_control = job_control_signals();
     sigprocmask(SIG_BLOCK, &job_control, &previous_mask);
+    // Stop requests stay held off even while the wait sleeps (obey_stop_requests).
     wait_mask = previous_mask;
     for (const int number : stop_signals) {
-        sigdelset(&wait_mask, number);
+        sigaddset(&wait_mask, number);
     }
     sigdelset(&wait_mask, SIGCONT);
     terminal.can_be_stopped = stop_for_input_possible(previous_mask) ? 1 : 0;
+    terminal.pty_master = is_pty_master(fd) ? 1 : 0;
 
     if (!wait_until_foreground() || tcgetattr(fd, &terminal.found_modes[0]) != 0) {
         sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
@@ -509,40 +516,115 @@ bool stopped_for_background_read() {
     return terminal.lost == 0;
 }
 
+// A stop request (SIGTSTP, or a SIGTTIN or SIGTTOU sent from elsewhere) is held off and left
+// pending while floyd holds the terminal, and obeyed here, between sleeps: the found mode goes
+// back, then the request is let in and stops the process by its default action; on continuing
+// floyd takes the terminal again. The request is never taken and raised anew: raising a stop
+// throws away a SIGCONT that is pending, so a continue sent right after the request would be
+// lost in between and floyd left stopped. Left pending, a SIGCONT that comes before the request
+// acts cancels it, as the kernel's own rule is. True when there was one.
+bool obey_stop_requests() {
+    sigset_t pending;
+    if (sigpending(&pending) != 0) {
+        return false;
+    }
+    bool obeyed = false;
+    for (const int number : stop_signals) {
+        if (sigismember(&pending, number) != 1) {
+            continue;
+        }
+        put_back_found_terminal_mode();
+        sigset_t only_this;
+        sigemptyset(&only_this);
+        sigaddset(&only_this, number);
+        // Stops here while the request stands; an orphaned process group is not stopped, and
+        // then no SIGCONT follows: the terminal is taken again at once.
+        sigprocmask(SIG_UNBLOCK, &only_this, nullptr);
+        sigprocmask(SIG_BLOCK, &only_this, nullptr);
+        take_terminal_again();
+        obeyed = true;
+    }
+    return obeyed;
+}
+
+// How long the wait sleeps at most before it looks for stop requests again.
+constexpr int stop_request_check_ms = 20;
+
+long milliseconds_now() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+enum class read_attempt : std::uint8_t { byte, nothing, again, failed };
+
+// One read of what is queued, as the wait makes it between sleeps.
+read_attempt read_queued_byte(unsigned char& byte) {
+    const ssize_t got = byte_queued() ? read(terminal.fd, &byte, 1) : 0;
+    if (got == 1) {
+        empty_reads_in_a_row = 0;
+        byte = as_typed(byte);
+        return read_attempt::byte;
+    }
+    if (got < 0 && (errno == EINTR || stopped_for_background_read())) {
+        return read_attempt::again;
+    }
+    if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+        return read_attempt::failed; // EIO: the terminal is gone
+    }
+    return empty_reads_mean_hang_up(++empty_reads_in_a_row) ? read_attempt::failed
+                                                            : read_attempt::nothing;
+}
+
+// How long the wait sleeps next: until its time is up (forever when `timeout_ms` is negative),
+// but never longer than until the next look for stop requests; 0 once its time is up.
+int next_sleep_ms(int timeout_ms, long started) {
+    if (timeout_ms < 0) {
+        return stop_request_check_ms;
+    }
+    const long left = timeout_ms - (milliseconds_now() - started);
+    if (left <= 0) {
+        return 0;
+    }
+    return left < stop_request_check_ms ? static_cast<int>(left) : stop_request_check_ms;
+}
+
 } // namespace
 
 byte_wait read_terminal_byte(void* /*context*/, int timeout_ms, unsigned char& byte) {
     if (take_read_ahead_byte(terminal.fd, byte)) {
         return byte_wait::byte;
     }
+    const long started = milliseconds_now();
+    // Read before sleeping: at first, whenever the terminal says readable, and after a stop.
+    bool readable = true;
     for (;;) {
+        const bool stopped = obey_stop_requests();
         if (terminal.lost != 0) {
             return byte_wait::failed;
         }
-        const ssize_t got = byte_queued() ? read(terminal.fd, &byte, 1) : 0;
-        if (got == 1) {
-            empty_reads_in_a_row = 0;
-            byte = as_typed(byte);
-            return byte_wait::byte;
+        if (readable || stopped) {
+            switch (read_queued_byte(byte)) {
+            case read_attempt::byte:
+                return byte_wait::byte;
+            case read_attempt::again:
+                continue;
+            case read_attempt::failed:
+                return byte_wait::failed;
+            case read_attempt::nothing:
+                break;
+            }
         }
-        if (got < 0 && (errno == EINTR || stopped_for_background_read())) {
-            continue;
-        }
-        if (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
-            return byte_wait::failed; // EIO: the terminal is gone
-        }
-        if (empty_reads_mean_hang_up(++empty_reads_in_a_row)) {
-            return byte_wait::failed;
-        }
-        switch (wait_for_descriptor(terminal.fd, readiness::readable, timeout_ms, &wait_mask,
-                                    &terminal.lost)) {
-        case descriptor_wait::ready:
-            break;
-        case descriptor_wait::quiet:
+        const int sleep_ms = next_sleep_ms(timeout_ms, started);
+        if (sleep_ms == 0) {
             return byte_wait::quiet;
-        case descriptor_wait::failed:
+        }
+        const descriptor_wait woke = wait_for_descriptor(terminal.fd, readiness::readable, sleep_ms,
+                                                         &wait_mask, &terminal.lost);
+        if (woke == descriptor_wait::failed) {
             return byte_wait::failed;
         }
+        readable = woke == descriptor_wait::ready;
     }
 }
 
