@@ -5,13 +5,14 @@
 // terminal is not touched at all until floyd is brought to the foreground, as a background read
 // waits.
 //
-// Everything the signal handlers run is async-signal-safe. The state they share with the wait is
-// changed by the wait only while the job-control handlers are held off; those handlers hold off
-// each other. A deadly signal interrupts them on purpose, so that it still ends a process stopped
-// inside one: it reads `holding_raw` and the current found mode. The found mode is written into
-// the spare slot and only then made current, so that one is read whole; whether the terminal
-// holds floyd's raw mode is told from the flags and control characters floyd sets, which are
-// constants, so there is no copy of it to be read half-written.
+// Everything the signal handlers run is async-signal-safe. Stop requests have no handler: they
+// stay pending until the wait obeys them (obey_stop_requests). The state the SIGCONT handler
+// shares with the wait is changed by the wait only while SIGCONT is held off. A deadly signal
+// interrupts that handler on purpose, so that it still ends a process stopped inside it: it reads
+// `holding_raw` and the current found mode. The found mode is written into the spare slot and only
+// then made current, so that one is read whole; whether the terminal holds floyd's raw mode is told
+// from the flags and control characters floyd sets, which are constants, so there is no copy of it
+// to be read half-written.
 #include "console/posix/terminal.hpp"
 
 #include "console/posix/descriptor_wait.hpp"
@@ -52,7 +53,7 @@ constexpr int named_deadly_signals[] = {
 #endif
 };
 
-// Stop signals: each gives the terminal back first, and on continuing floyd takes it again.
+// Stop requests: each gives the terminal back first, and on continuing floyd takes it again.
 constexpr int stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 
 // The C type by a name of its own: `struct sigaction name{}` is formatted apart by different
@@ -86,9 +87,9 @@ struct terminal_state {
 };
 terminal_state terminal;
 
-// The caller's mask, and the one the wait sleeps in: job-control signals are held off except
-// while the wait sleeps, so the handlers that change the shared state never run in the middle of
-// reading.
+// The caller's mask, and the one the wait sleeps in: SIGCONT is held off except while the wait
+// sleeps, so its handler, which changes the shared state, never runs in the middle of reading;
+// the stop requests are held off throughout.
 sigset_t previous_mask;
 sigset_t wait_mask;
 caught_signal caught[128];
