@@ -45,12 +45,14 @@ def triangle(rows, line_end):
 
 
 class Session:
-    def __init__(self, exe, stdin_path=None, stdout_path=None, args=()):
+    def __init__(self, exe, stdin_path=None, stdout_path=None, args=(), stdin_fd=None):
         self.pid, self.fd = pty.fork()
         if self.pid == 0:
             try:
                 if stdin_path:
                     os.dup2(os.open(stdin_path, os.O_RDONLY), 0)
+                if stdin_fd is not None:
+                    os.dup2(stdin_fd, 0)
                 if stdout_path:
                     os.dup2(os.open(stdout_path, os.O_WRONLY | os.O_CREAT | os.O_TRUNC), 1)
                 run_wine([exe] + list(args))
@@ -179,18 +181,23 @@ def input_from_file(exe):
 
     Wine's console takes its keys from the standard input of the Wine process, so with standard
     input redirected it has no keyboard at all, where Windows would still read the console. What
-    both share is checked: the rows, then a wait that does not end by itself.
+    both share is checked: the rows, then a wait that does not end by itself. And the file is left
+    just after the number for whoever reads it next: its position, which the test's open file
+    shares with floyd's standard input, is there once the rows are out.
     """
     with tempfile.TemporaryDirectory() as folder:
         path = os.path.join(folder, "reply.txt")
         with open(path, "w") as reply:
-            reply.write("3\n")
-        session = Session(exe, stdin_path=path)
+            reply.write("3\nsecond line\n")
+        shared = os.open(path, os.O_RDONLY)
+        session = Session(exe, stdin_fd=shared)
         session.wait_for("Input a number :" + triangle(3, "\n"))
+        expect(os.lseek(shared, 0, os.SEEK_CUR), 1, "the file's position after the rows")
         session.pump(1.5)
         expect(session.ended(), False, "ended without a key")
         os.kill(session.pid, signal.SIGKILL)
         os.waitpid(session.pid, 0)
+        os.close(shared)
 
 
 def no_console(exe):
