@@ -603,6 +603,9 @@ TEST(JobControl, AnotherSessionsTerminalEndsTheWaitWithMinusOneRatherThanStopFor
             setpgid(0, 0);
             dup2(master, 0);
             const int null = open("/dev/null", O_WRONLY);
+            if (null < 0) {
+                _exit(126);
+            }
             dup2(null, 1);
             dup2(null, 2);
             execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));

@@ -463,7 +463,7 @@ bool take_terminal(int fd) {
     }
     sigdelset(&wait_mask, SIGCONT);
     terminal.can_be_stopped = stop_for_input_possible(previous_mask) ? 1 : 0;
-    terminal.pty_master = is_pty_master(fd) ? 1 : 0;
+    terminal.pty_master = static_cast<std::sig_atomic_t>(is_pty_master(fd));
 
     if (!wait_until_foreground() || tcgetattr(fd, &terminal.found_modes[0]) != 0) {
         sigprocmask(SIG_SETMASK, &previous_mask, nullptr);
