@@ -17,6 +17,10 @@
 namespace floyd {
 namespace {
 
+// The C type by a name of its own: `struct stat name{}` is formatted apart by different versions
+// of clang-format.
+using file_status = struct stat;
+
 int descriptor(standard_stream stream) {
     return static_cast<int>(stream);
 }
@@ -77,7 +81,7 @@ struct read_ahead_byte {
 read_ahead_byte read_ahead;
 
 bool same_terminal(int fd, const read_ahead_byte& kept) {
-    struct stat file {};
+    file_status file{};
     if (fstat(fd, &file) == 0 && file.st_rdev == kept.device) {
         return true;
     }
@@ -98,7 +102,7 @@ bool take_read_ahead_byte(int fd, unsigned char& byte) {
 void take_queued_line_feed() {
     const int fd = descriptor(standard_stream::input);
     int queued = 0;
-    struct stat file {};
+    file_status file{};
     if (isatty(fd) == 0 || fstat(fd, &file) != 0 || ioctl(fd, FIONREAD, &queued) != 0 ||
         queued <= 0) {
         return;
@@ -176,7 +180,7 @@ bool stream_is_terminal(standard_stream stream) {
 
 bool seek_input_back(std::size_t count) {
     const int fd = descriptor(standard_stream::input);
-    struct stat file {};
+    file_status file{};
     if (fstat(fd, &file) != 0 || !S_ISREG(file.st_mode)) {
         return false;
     }
