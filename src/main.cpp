@@ -20,10 +20,7 @@ void give_back_input(void* /*context*/, std::size_t count) {
 void finish_line(void* /*context*/) {
     floyd::finish_line_after_carriage_return();
 }
-void write_output(void* /*context*/, const char* text, std::size_t size) {
-    floyd::write_standard_output(text, size);
-}
-bool write_block(void* /*context*/, const char* bytes, std::size_t size) {
+bool write_output(void* /*context*/, const char* bytes, std::size_t size) {
     return floyd::write_standard_output(bytes, size);
 }
 void report(void* /*context*/, const char* message) {
@@ -39,7 +36,7 @@ int main() {
          floyd::end_of_input_byte(),
          floyd::standard_input_is_terminal() ? floyd::reply_source::keyboard
                                              : floyd::reply_source::file_or_pipe});
-    floyd::print_triangle(row_count, {write_block, nullptr},
+    floyd::print_triangle(row_count, {write_output, nullptr},
                           floyd::standard_output_is_terminal() ? floyd::row_blocks::each_row
                                                                : floyd::row_blocks::full_blocks);
     return floyd::wait_for_key();

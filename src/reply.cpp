@@ -40,7 +40,8 @@ reply_scan refuse(reply_reader& reader, std::size_t consumed) {
     return {reply_outcome::ask_again, 0, problem, consumed};
 }
 
-enum class byte_verdict : std::uint8_t { go_on, number_ended, line_refused };
+// What one byte did to the reply.
+enum class byte_effect : std::uint8_t { taken, number_ended, line_refused };
 
 reply_problem take_byte(reply_reader& reader, char c) {
     switch (reader.phase) {
@@ -76,23 +77,23 @@ reply_problem take_byte(reply_reader& reader, char c) {
     return reply_problem::none;
 }
 
-byte_verdict judge_byte(reply_reader& reader, char c) {
+byte_effect effect_of_byte(reply_reader& reader, char c) {
     const bool was_in_digits = reader.phase == reply_phase::in_digits;
     if (reader.phase == reply_phase::rest_of_line) {
-        return is_line_end(c) ? byte_verdict::line_refused : byte_verdict::go_on;
+        return is_line_end(c) ? byte_effect::line_refused : byte_effect::taken;
     }
     const reply_problem problem = take_byte(reader, c);
     if (problem == reply_problem::none) {
-        return was_in_digits && !is_digit(c) ? byte_verdict::number_ended : byte_verdict::go_on;
+        return was_in_digits && !is_digit(c) ? byte_effect::number_ended : byte_effect::taken;
     }
     // Pass over the rest of the bad reply's line before asking again, unless the character that
     // gave it away was the line end itself.
     reader.problem = problem;
     if (is_line_end(c)) {
-        return byte_verdict::line_refused;
+        return byte_effect::line_refused;
     }
     reader.phase = reply_phase::rest_of_line;
-    return byte_verdict::go_on;
+    return byte_effect::taken;
 }
 
 reply_scan take_number(reply_reader& reader, std::size_t consumed) {
@@ -125,13 +126,13 @@ reply_scan finish_at_end_of_input(reply_reader& reader, std::size_t consumed) {
 
 reply_scan scan_reply(reply_reader& reader, const char* bytes, std::size_t size, bool input_ended) {
     for (std::size_t at = 0; at < size; ++at) {
-        switch (judge_byte(reader, bytes[at])) {
-        case byte_verdict::go_on:
+        switch (effect_of_byte(reader, bytes[at])) {
+        case byte_effect::taken:
             break;
-        case byte_verdict::number_ended:
+        case byte_effect::number_ended:
             // The character after the number is left unread.
             return take_number(reader, at);
-        case byte_verdict::line_refused:
+        case byte_effect::line_refused:
             return refuse(reader, at + 1);
         }
     }

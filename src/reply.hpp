@@ -80,7 +80,9 @@ struct reply_streams {
     // the line feed of a CR LF where it is already there, so that it is not taken for the key or
     // left for the next program.
     void (*finish_line)(void* context);
-    void (*write)(void* context, const char* text, std::size_t size);
+    // Writes the question; false when it could not, which the dialogue goes on past (the
+    // failure is the writer's to report).
+    bool (*write)(void* context, const char* text, std::size_t size);
     void (*report)(void* context, const char* message);
     void* context;
     // A byte that ends the input where it stands in a reply read as bytes (Windows' Ctrl+Z), or

@@ -1,6 +1,5 @@
 // The key wait's reading loop, driven with scripted bytes and pauses: the code each key gives,
 // what is taken off the terminal with it, and what is left queued for the next reader.
-#include "console/terminal_keys/key_decoder.hpp"
 #include "scripted_terminal.hpp"
 #include "split_sequences.hpp"
 
@@ -439,33 +438,6 @@ TEST(KeyReader, AFailingTerminalEndsTheWaitWithMinusOne) {
         const auto got = read_key(typed);
         EXPECT_EQ(got.result, -1);
         EXPECT_TRUE(got.waits_on);
-    }
-}
-
-TEST(KeyReader, TypedAheadBytesGetBackTheKeyThatSentThem) {
-    struct translation {
-        unsigned char arrived;
-        bool cr_became_nl;
-        bool nl_became_cr;
-        unsigned char sent;
-    };
-    const translation cases[] = {
-        {'\n', true, false, '\r'},  // Enter under ICRNL, the usual cooked mode
-        {'\n', false, false, '\n'}, // no translation: Ctrl+J
-        {'\r', false, false, '\r'},
-        {'\r', true, false, '\r'}, // ICRNL turns no line feed into a carriage return
-        {'\r', false, true, '\n'}, // Ctrl+J under INLCR
-        {'\n', true, true, '\r'},  // both: the two are swapped
-        {'\r', true, true, '\n'},
-        {'a', true, true, 'a'},
-        {0, true, false, 0}, // a typed-ahead Ctrl+D: cannot be told from Ctrl+Space
-    };
-    for (const auto& c : cases) {
-        floyd::input_translation made;
-        made.cr_became_nl = c.cr_became_nl;
-        made.nl_became_cr = c.nl_became_cr;
-        EXPECT_EQ(floyd::undo_input_translation(c.arrived, made), c.sent)
-            << int{c.arrived} << c.cr_became_nl << c.nl_became_cr;
     }
 }
 

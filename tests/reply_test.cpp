@@ -171,8 +171,9 @@ void finish_line(void* context) {
         ++d.at;
     }
 }
-void write_text(void* context, const char* text, std::size_t size) {
+bool write_text(void* context, const char* text, std::size_t size) {
     static_cast<dialogue*>(context)->output.append(text, size);
+    return true;
 }
 void report_message(void* context, const char* message) {
     static_cast<dialogue*>(context)->reports.emplace_back(message);

@@ -10,6 +10,14 @@ namespace floyd {
 
 enum class standard_stream : std::uint8_t { input = 0, output = 1, error = 2 };
 
+// The platform's part of readying the streams for the program (streams.hpp's
+// prepare_standard_streams).
+void set_stream_modes();
+
+// The byte that ends the input where it stands in a reply read as bytes, -1 for none
+// (streams.hpp's end_of_input_byte).
+int input_end_mark();
+
 // Reads what standard input has ready, waiting for it when there is none yet: the number of bytes
 // read, 0 at the end of input, or -1 on a read error.
 long read_input_bytes(char* bytes, std::size_t capacity);

@@ -17,6 +17,14 @@ void report_failure(const char* lead) {
 
 } // namespace
 
+void prepare_standard_streams() {
+    set_stream_modes();
+}
+
+int end_of_input_byte() {
+    return input_end_mark();
+}
+
 std::size_t read_standard_input(char* bytes, std::size_t capacity) {
     const long got = read_input_bytes(bytes, capacity);
     if (got >= 0) {

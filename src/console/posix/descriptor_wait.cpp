@@ -68,4 +68,8 @@ descriptor_wait wait_for_descriptor(int fd, readiness wanted, int timeout_ms,
     }
 }
 
+bool last_call_would_block() {
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
 } // namespace floyd

@@ -15,4 +15,8 @@ descriptor_wait wait_for_descriptor(int fd, readiness wanted, int timeout_ms,
                                     const sigset_t* wait_mask = nullptr,
                                     const volatile std::sig_atomic_t* give_up = nullptr);
 
+// Whether the call that just failed failed only because it would have had to wait (a stream left
+// non-blocking).
+bool last_call_would_block();
+
 } // namespace floyd

@@ -5,5 +5,9 @@ set(floyd_posix_rules
 set(floyd_posix_system
     src/console/posix/descriptor_wait.cpp
     src/console/posix/streams.cpp
+    src/console/posix/job_control.cpp
+    src/console/posix/raw_mode.cpp
+    src/console/posix/signals.cpp
     src/console/posix/terminal.cpp
+    src/console/posix/terminal_reads.cpp
     src/console/posix/wait_for_key.cpp)

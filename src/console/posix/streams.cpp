@@ -1,5 +1,4 @@
 // The standard streams on POSIX: plain file descriptors 0, 1 and 2.
-#include "console/streams.hpp"
 #include "console/stream_calls.hpp"
 
 #include "console/posix/descriptor_wait.hpp"
@@ -25,10 +24,6 @@ int descriptor(standard_stream stream) {
     return static_cast<int>(stream);
 }
 
-bool would_block() {
-    return errno == EAGAIN || errno == EWOULDBLOCK;
-}
-
 // A terminal another program left without canonical input (`stty -icanon`) has no lines.
 bool is_noncanonical_terminal(int fd) {
     termios mode{};
@@ -39,7 +34,8 @@ bool is_noncanonical_terminal(int fd) {
 // canonical input the user's MIN and TIME decide when a read returns: with `min 0` at once with
 // nothing (which is not the end of input), with `min 5` only once five bytes are there, so
 // "4" Enter would sit unread. A read of one byte returns as soon as one byte is there, whatever
-// they are.
+// they are, and takes nothing past the byte that ends the reply's line: the reply reads such a
+// terminal, like any keyboard, to the end of that line, and the rest is left for the key wait.
 long read_some(int fd, char* bytes, std::size_t capacity, bool noncanonical) {
     int empty_reads = 0;
     for (;;) {
@@ -56,17 +52,13 @@ long read_some(int fd, char* bytes, std::size_t capacity, bool noncanonical) {
         // A stream another program left non-blocking answers EAGAIN instead of waiting; wait
         // here, so that it behaves like the blocking stream the dialogue expects and no byte is
         // lost or skipped.
-        if (got < 0 && !would_block()) {
+        if (got < 0 && !last_call_would_block()) {
             return -1;
         }
         if (wait_for_descriptor(fd, readiness::readable, -1) != descriptor_wait::ready) {
             return -1;
         }
     }
-}
-
-bool is_line_end(char byte) {
-    return byte == '\n' || byte == '\r';
 }
 
 // The byte read ahead, and the terminal it came from: its device, and whether it is floyd's
@@ -113,7 +105,7 @@ void take_queued_line_feed() {
     }
 }
 
-void prepare_standard_streams() {
+void set_stream_modes() {
     // A closed pipe or a file-size limit then shows up as a failed write (EPIPE, EFBIG), which is
     // reported, and the key wait still decides the exit status. A caller's SIG_IGN stays as it is.
     std::signal(SIGPIPE, SIG_IGN);
@@ -127,26 +119,10 @@ long read_input_bytes(char* bytes, std::size_t capacity) {
         bytes[0] = static_cast<char>(kept);
         return 1;
     }
-    if (!is_noncanonical_terminal(fd)) {
-        return read_some(fd, bytes, capacity, false);
-    }
-    // Such a terminal hands over bytes as they are typed; the reply is taken a line at a time, as
-    // a canonical terminal gives it, so that nothing typed after the number on its line is left
-    // for the key wait.
-    std::size_t size = 0;
-    while (size < capacity) {
-        const long got = read_some(fd, bytes + size, 1, true);
-        if (got <= 0) {
-            return size > 0 ? static_cast<long>(size) : got;
-        }
-        if (is_line_end(bytes[size++])) {
-            break;
-        }
-    }
-    return static_cast<long>(size);
+    return read_some(fd, bytes, capacity, is_noncanonical_terminal(fd));
 }
 
-int end_of_input_byte() {
+int input_end_mark() {
     return -1; // a terminal's end of input (Ctrl+D) is the terminal's own; a file just ends
 }
 
@@ -166,7 +142,7 @@ bool write_stream_bytes(standard_stream stream, const char* bytes, std::size_t s
         if (errno == EINTR) {
             continue;
         }
-        if (!would_block() ||
+        if (!last_call_would_block() ||
             wait_for_descriptor(fd, readiness::writable, -1) != descriptor_wait::ready) {
             return false;
         }

@@ -32,12 +32,17 @@ bool empty_reads_mean_hang_up(int empty_reads_in_a_row);
 enum class group_place : std::uint8_t { foreground, background, another_session };
 enum class stop_permission : std::uint8_t { can_be_stopped, cannot_be_stopped };
 
+// SIGTTIN can stop floyd unless the caller ignored it or blocked it: a background read then fails
+// instead of stopping the job, and floyd, which reads the terminal only from the foreground, gives
+// up where such a read would fail.
+stop_permission stop_permission_of(bool ttin_ignored, bool ttin_blocked);
+
 // Before the terminal is changed: from the background floyd waits to be brought to the foreground
 // the way a background read would, stopped by SIGTTIN, and gives up where that read would fail
 // instead (SIGTTIN ignored or blocked, or a process group the kernel does not stop), and where
 // no stop could ever be followed by a foreground (another session's terminal).
-enum class foreground_step : std::uint8_t { take_terminal, stop_until_continued, give_up };
-foreground_step next_foreground_step(group_place place, stop_permission stopping);
+enum class foreground_action : std::uint8_t { take_terminal, stop_until_continued, give_up };
+foreground_action next_foreground_action(group_place place, stop_permission stopping);
 
 // What the terminal holds when floyd looks, and whether floyd still holds it in raw mode.
 enum class mode_found : std::uint8_t { unreadable, floyds_raw, another };
@@ -48,7 +53,19 @@ enum class raw_hold : std::uint8_t { holding, let_go };
 // taken again. After an uncatchable SIGSTOP the terminal may still hold floyd's raw mode, and
 // nothing changed. Continued in the background, floyd gives the terminal back and waits to be
 // brought to the foreground.
-enum class continue_step : std::uint8_t { leave, take_again, wait_for_foreground };
-continue_step next_continue_step(mode_found mode, raw_hold hold, group_place place);
+enum class continue_action : std::uint8_t { leave, take_again, wait_for_foreground };
+continue_action next_continue_action(mode_found mode, raw_hold hold, group_place place);
+
+// A key typed before raw mode took effect went through the terminal's cooked-mode input
+// translation: with ICRNL, Enter's carriage return arrived as a line feed; with INLCR, a line
+// feed as a carriage return. A line feed under ICRNL alone could also have been Ctrl+J; Enter is
+// by far the likelier key.
+struct input_translation {
+    bool cr_became_nl = false;
+    bool nl_became_cr = false;
+};
+
+// Gives back the byte the key sent.
+unsigned char undo_input_translation(unsigned char byte, const input_translation& translation);
 
 } // namespace floyd

@@ -5,6 +5,7 @@
 #include "console/wait_for_key.hpp"
 
 #include "console/posix/terminal.hpp"
+#include "console/posix/terminal_reads.hpp"
 #include "console/posix/terminal_rules.hpp"
 #include "console/terminal_keys/key_reader.hpp"
 

@@ -1,8 +1,7 @@
 #pragma once
 
-#include "console/terminal_keys/key_waits.hpp"
+#include "console/terminal_keys/csi_sequence.hpp"
 
-#include <cstddef>
 #include <cstdint>
 
 namespace floyd {
@@ -31,14 +30,8 @@ struct key_decoder {
     // UTF-8 continuation bytes or mouse values still to come; in a paste, how much of the end
     // marker has been seen.
     std::uint8_t remaining = 0;
-    bool begun = false;          // a byte of the sequence after its introducer has been seen
-    unsigned char marker = 0;    // CSI private marker ('<', '=', '>', '?'), or 0
-    std::uint8_t parameters = 0; // CSI parameters begun (saturating)
-    std::uint8_t sub_field = 0;  // ':'-separated field of the current parameter
-    // The first three fields of the first three parameters (saturating; 0 when absent): enough
-    // for `code:shifted:base ; modifiers:event ; text` of the keyboard protocols.
-    std::uint32_t fields[3][3]{};
-    unsigned char intermediate = 0; // the CSI intermediate byte last seen, or 0
+    bool begun = false; // a byte of the sequence after its introducer has been seen
+    csi_parameters csi;
 };
 
 enum class key_outcome : std::uint8_t {
@@ -66,49 +59,7 @@ struct key_step {
 
 key_step feed_key_byte(key_decoder& decoder, unsigned char byte);
 
-// A key typed before raw mode took effect went through the terminal's cooked-mode input
-// translation: with ICRNL, Enter's carriage return arrived as a line feed; with INLCR, a line
-// feed as a carriage return. A line feed under ICRNL alone could also have been Ctrl+J; Enter is
-// by far the likelier key.
-struct input_translation {
-    bool cr_became_nl = false;
-    bool nl_became_cr = false;
-};
-
-// Gives back the byte the key sent.
-unsigned char undo_input_translation(unsigned char byte, const input_translation& translation);
-
 // Nothing more arrived in time: end what was begun.
 key_step finish_key_on_idle(key_decoder& decoder);
-
-// Reading one key press from what a terminal sends, as bytes and pauses: the decoder's steps
-// turned into what the reader does next, for the terminal's byte loop and the Windows console's
-// record loop alike. A byte that breaks a unit ends the key begun so far, which is the result;
-// the rest of the unit that byte begins is taken too (and of the next, while each is broken), so
-// that no tail is left for the shell. After a complete key nothing more is read.
-struct key_reading {
-    key_decoder decoder;
-    bool key_known = false; // the key is decided, and the rest of a unit is being taken
-    std::int32_t result = 0;
-};
-
-struct reading_step {
-    bool done; // the key is read: `result` holds its code
-    std::int32_t result;
-    int timeout_ms; // otherwise: how long to wait for what comes next, -1 for ever
-};
-
-reading_step read_key_byte(key_reading& reading, unsigned char byte, const key_waits& waits);
-// Nothing arrived in the time the last step gave.
-reading_step read_key_pause(key_reading& reading);
-// The source cannot be read any more: -1, unless the key is already decided.
-reading_step read_key_failure(const key_reading& reading);
-// A whole character whose code is known arrived where a byte was expected (the Windows console
-// hands over a character outside ASCII as one record): after a lone ESC it is Alt plus that key,
-// which is the key's own code; a sequence it breaks is the key, the character being a unit of
-// its own, taken with it; otherwise the character is the key.
-reading_step read_key_character(key_reading& reading, std::int32_t code);
-// Whether anything of a key has been read: a byte then belongs to it.
-bool key_reading_begun(const key_reading& reading);
 
 } // namespace floyd

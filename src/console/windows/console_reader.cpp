@@ -1,6 +1,6 @@
 #include "console/windows/console_reader.hpp"
 
-#include "console/terminal_keys/key_decoder.hpp"
+#include "console/terminal_keys/key_reader.hpp"
 #include "console/windows/console_event.hpp"
 
 namespace floyd {
@@ -26,7 +26,7 @@ console_verdict judge(const record_source& source, const console_record& record,
     return judge_console_event({record.key_down, record.virtual_key, character, record.held});
 }
 
-struct reading {
+struct console_wait {
     const record_source& source;
     const key_waits& waits;
     bool sequences_queued;
@@ -37,18 +37,18 @@ struct reading {
 };
 
 // What comes next leaves the wait as it was.
-reading_step go_on(int timeout_ms) {
+read_progress wait_on(int timeout_ms) {
     return {false, 0, timeout_ms};
 }
 
-reading_step verdict_step(const console_verdict& verdict, int timeout_ms) {
-    return verdict.ends_wait ? reading_step{true, verdict.result, -1} : go_on(timeout_ms);
+read_progress progress_of(const console_verdict& verdict, int timeout_ms) {
+    return verdict.ends_wait ? read_progress{true, verdict.result, -1} : wait_on(timeout_ms);
 }
 
 // The low half completes the character. Another key press ends it as it is (the conversion then
 // gives the code page's default character) and is itself passed over; releases between the halves
 // pass.
-bool take_low_half(const reading& state, const console_record& record, console_verdict& verdict) {
+bool take_low_half(const console_wait& state, const console_record& record, console_verdict& verdict) {
     if (hands_over(record) && is_low_surrogate(record.unit)) {
         const std::uint16_t pair[] = {state.high.unit, record.unit};
         verdict = judge(state.source, state.high, pair, 2);
@@ -64,12 +64,12 @@ bool take_low_half(const reading& state, const console_record& record, console_v
 // Under VT input, keys typed before the wait sit in the queue as the characters of their escape
 // sequences: a press of ESC, and every press after it while the key it began is being read, is
 // read as a terminal's bytes (key_reading's rules, the same as the terminal's byte loop).
-bool in_sequence(const reading& state, const console_record& record) {
+bool in_sequence(const console_wait& state, const console_record& record) {
     return state.sequences_queued && record.key_down &&
            (key_reading_begun(state.keys) || record.unit == escape_unit);
 }
 
-reading_step take_sequence_record(reading& state, const console_record& record) {
+read_progress take_sequence_record(console_wait& state, const console_record& record) {
     if (record.unit != 0 && record.unit < 0x80) {
         return read_key_byte(state.keys, static_cast<unsigned char>(record.unit), state.waits);
     }
@@ -79,58 +79,58 @@ reading_step take_sequence_record(reading& state, const console_record& record) 
     }
     // A key that yields no character cannot be part of a sequence: what was begun ends as a
     // pause would end it, and the key then counts as itself.
-    const reading_step ended = read_key_pause(state.keys);
-    return ended.done ? ended : verdict_step(verdict, -1);
+    const read_progress ended = read_key_pause(state.keys);
+    return ended.done ? ended : progress_of(verdict, -1);
 }
 
-reading_step take_key_record(reading& state, const console_record& record, int timeout_ms) {
+read_progress take_key_record(console_wait& state, const console_record& record, int timeout_ms) {
     console_verdict verdict{false, 0};
     if (state.high_pending) {
         if (!take_low_half(state, record, verdict)) {
-            return go_on(timeout_ms);
+            return wait_on(timeout_ms);
         }
         state.high_pending = false;
     } else if (hands_over(record) && is_high_surrogate(record.unit)) {
         state.high = record;
         state.high_pending = true;
-        return go_on(timeout_ms);
+        return wait_on(timeout_ms);
     } else if (in_sequence(state, record)) {
         return take_sequence_record(state, record);
     } else {
         verdict = judge(state.source, record, &record.unit, 1);
     }
-    return verdict_step(verdict, timeout_ms);
+    return progress_of(verdict, timeout_ms);
 }
 
 } // namespace
 
 std::int32_t read_one_console_key(const record_source& source, const key_waits& waits,
                                   bool sequences_queued) {
-    reading state{source, waits, sequences_queued};
+    console_wait state{source, waits, sequences_queued};
     int timeout_ms = -1;
     for (;;) {
         console_record record;
-        reading_step step = go_on(timeout_ms);
+        read_progress progress = wait_on(timeout_ms);
         const console_read got = source.next_record(source.context, timeout_ms, record);
         switch (got.wait) {
         case record_wait::ready:
             if (!got.succeeded) {
-                step = read_key_failure(state.keys);
+                progress = read_key_failure(state.keys);
             } else if (got.read != 0 && record.is_key) {
-                step = take_key_record(state, record, timeout_ms);
+                progress = take_key_record(state, record, timeout_ms);
             }
             break;
         case record_wait::quiet:
-            step = read_key_pause(state.keys);
+            progress = read_key_pause(state.keys);
             break;
         case record_wait::failed:
-            step = read_key_failure(state.keys);
+            progress = read_key_failure(state.keys);
             break;
         }
-        if (step.done) {
-            return step.result;
+        if (progress.done) {
+            return progress.result;
         }
-        timeout_ms = step.timeout_ms;
+        timeout_ms = progress.timeout_ms;
     }
 }
 

@@ -46,7 +46,7 @@ struct record_source {
 //
 // With `sequences_queued` (the console's mode had VT input on when the wait began), keys typed
 // before the wait sit in the queue as the characters of their escape sequences; those are read
-// as a terminal's bytes are (key_reading, key_decoder.hpp), with `waits` telling a lone Esc from
+// as a terminal's bytes are (key_reading, key_reader.hpp), with `waits` telling a lone Esc from
 // the start of a sequence, so that a typed-ahead Up gives 0 and leaves nothing behind.
 std::int32_t read_one_console_key(const record_source& source, const key_waits& waits,
                                   bool sequences_queued);

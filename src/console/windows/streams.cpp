@@ -3,7 +3,6 @@
 // return plus line feed, on the console and in a redirected file alike. Standard input is read in
 // binary mode: text mode, on a carriage return that is the last byte it has, waits for one more
 // byte to see whether a line feed follows, so a reply ending in a bare CR would not end.
-#include "console/streams.hpp"
 #include "console/stream_calls.hpp"
 
 #include <cerrno>
@@ -32,7 +31,7 @@ void note_failure() {
 
 } // namespace
 
-void prepare_standard_streams() {
+void set_stream_modes() {
     // Windows has no signal for a closed pipe: a failed write is already an error return.
     _setmode(descriptor(standard_stream::input), _O_BINARY);
     for (const standard_stream stream : {standard_stream::output, standard_stream::error}) {
@@ -40,7 +39,7 @@ void prepare_standard_streams() {
     }
 }
 
-int end_of_input_byte() {
+int input_end_mark() {
     return 0x1A; // text mode's end of input, kept in binary mode
 }
 
