@@ -84,13 +84,13 @@ struct scripted_console {
     }
 };
 
-struct console_read {
+struct key_read {
     std::int32_t result;
     std::size_t left; // records (and reads) still queued after the key
     bool waits_on;
 };
 
-console_read read_key(std::vector<step> script, bool sequences_queued = false) {
+key_read read_key(std::vector<step> script, bool sequences_queued = false) {
     scripted_console console{std::move(script)};
     const auto next = [](void* context, int timeout_ms, console_record& record) {
         return static_cast<scripted_console*>(context)->next(timeout_ms, record);
@@ -114,7 +114,7 @@ struct reader_case {
 void expect_keys(const std::vector<reader_case>& cases, bool sequences_queued) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const console_read got = read_key(c.script, sequences_queued);
+        const key_read got = read_key(c.script, sequences_queued);
         EXPECT_FALSE(got.waits_on);
         EXPECT_EQ(got.result, c.result);
         EXPECT_EQ(got.left, c.left);

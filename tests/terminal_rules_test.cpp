@@ -54,8 +54,10 @@ TEST(TerminalRules, FromTheBackgroundFloydStopsAsABackgroundReadWould) {
     constexpr auto background = group_place::background;
     constexpr auto stoppable = stop_permission::can_be_stopped;
     constexpr auto unstoppable = stop_permission::cannot_be_stopped;
-    EXPECT_EQ(floyd::next_foreground_action(foreground, stoppable), foreground_action::take_terminal);
-    EXPECT_EQ(floyd::next_foreground_action(foreground, unstoppable), foreground_action::take_terminal);
+    EXPECT_EQ(floyd::next_foreground_action(foreground, stoppable),
+              foreground_action::take_terminal);
+    EXPECT_EQ(floyd::next_foreground_action(foreground, unstoppable),
+              foreground_action::take_terminal);
     EXPECT_EQ(floyd::next_foreground_action(background, stoppable),
               foreground_action::stop_until_continued);
     EXPECT_EQ(floyd::next_foreground_action(background, unstoppable), foreground_action::give_up);

@@ -82,7 +82,8 @@ bool is_pty_master(int fd) {
 
 stop_permission caller_stop_permission(const sigset_t& caller_mask) {
     signal_action current{};
-    const bool ignored = sigaction(SIGTTIN, nullptr, &current) != 0 || current.sa_handler == SIG_IGN;
+    const bool ignored =
+        sigaction(SIGTTIN, nullptr, &current) != 0 || current.sa_handler == SIG_IGN;
     return stop_permission_of(ignored, sigismember(&caller_mask, SIGTTIN) != 0);
 }
 

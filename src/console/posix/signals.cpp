@@ -35,8 +35,14 @@ struct caught_signal {
     signal_action previous;
 };
 
-// Signals are numbered from 1 to below NSIG, and each is caught at most once.
+// Signals are numbered from 1 to below the system's count, NSIG, and each is caught at most once,
+// so that many slots hold every one. NSIG is not in POSIX: a system that does not give it gets
+// more slots than any system has signals.
+#ifdef NSIG
 constexpr std::size_t signal_count = NSIG;
+#else
+constexpr std::size_t signal_count = 256;
+#endif
 static_assert(std::size(named_deadly_signals) + 1 < signal_count,
               "every signal floyd catches has a slot");
 caught_signal caught[signal_count];
@@ -65,7 +71,7 @@ extern "C" void take_terminal_on_continue(int /*signal_number*/) {
 
 void catch_signal(int number, void (*handler)(int), int flags, const sigset_t& mask) {
     if (caught_count == signal_count) {
-        return; // a guard only: no system has more signals than numbers below NSIG
+        return; // a guard only: there are no more signals than slots
     }
     caught_signal& slot = caught[caught_count];
     if (sigaction(number, nullptr, &slot.previous) != 0) {

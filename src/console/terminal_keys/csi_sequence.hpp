@@ -7,9 +7,9 @@ namespace floyd {
 // What of a control sequence (ESC [ or the 8-bit CSI, then parameters, intermediates and a final
 // byte) telling the sequences apart needs.
 struct csi_parameters {
-    unsigned char marker = 0;    // the private marker ('<', '=', '>', '?'), or 0
-    std::uint8_t count = 0;      // parameters begun (saturating)
-    std::uint8_t sub_field = 0;  // ':'-separated field of the current parameter
+    unsigned char marker = 0;   // the private marker ('<', '=', '>', '?'), or 0
+    std::uint8_t count = 0;     // parameters begun (saturating)
+    std::uint8_t sub_field = 0; // ':'-separated field of the current parameter
     // The first three fields of the first three parameters (saturating; 0 when absent): enough
     // for `code:shifted:base ; modifiers:event ; text` of the keyboard protocols.
     std::uint32_t fields[3][3]{};
