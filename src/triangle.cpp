@@ -11,8 +11,7 @@ constexpr std::size_t cell_width = 4;
 constexpr std::size_t widest_cell = 19;
 constexpr std::size_t century = 100;
 // Linux's default pipe capacity: a block written into a pipe fits it whole, so the reader takes it
-// in one go rather than the writer waiting halfway through (measured: a fifth faster through a
-// pipe than twice this size, and no slower to a file).
+// in one go rather than the writer waiting halfway through.
 constexpr std::size_t block_size = std::size_t{64} * 1024;
 constexpr std::size_t stripe_size = century * widest_cell;
 

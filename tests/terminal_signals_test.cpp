@@ -379,8 +379,7 @@ TEST(JobControl, ATerminalThatRefusesRawModeOnContinuingEndsTheWait) {
 
 // ---- signals
 
-// The C type by a name of its own: `struct sigaction name{}` is formatted apart by different
-// versions of clang-format.
+// The C type by a one-word name, declared and formatted like any other type.
 using signal_action = struct sigaction;
 
 // The signals floyd does not catch, as its README says: SIGKILL cannot be caught, and SIGPIPE and

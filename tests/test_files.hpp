@@ -26,7 +26,7 @@ inline std::string temporary_folder() {
     return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
-// The C type by a name of its own, which every version of clang-format formats alike.
+// The C type by a one-word name, declared and formatted like any other type.
 using file_status = struct stat;
 
 // Whether every user can reach into `folder`: each folder on its path lets others through.

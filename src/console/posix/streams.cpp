@@ -16,8 +16,7 @@
 namespace floyd {
 namespace {
 
-// The C type by a name of its own: `struct stat name{}` is formatted apart by different versions
-// of clang-format.
+// The C type by a one-word name, declared and formatted like any other type.
 using file_status = struct stat;
 
 int descriptor(standard_stream stream) {

@@ -58,8 +58,7 @@ inline sigset_t signal_set_of(int number) {
     return signals;
 }
 
-// The C type by a name of its own: `struct sigaction name{}` is formatted apart by different
-// versions of clang-format.
+// The C type by a one-word name, declared and formatted like any other type.
 using signal_action = struct sigaction;
 
 // terminal.cpp: the mode.

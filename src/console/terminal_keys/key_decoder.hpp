@@ -44,8 +44,8 @@ struct key_step {
     key_outcome outcome;
     int result;
     // With need_more: how long to wait for the next byte. A terminal writes what one key sends in
-    // one go, so after a lone ESC, or ESC and a key that can open a terminal string, a short
-    // pause already means a key (Esc, Alt plus that key). Anywhere else the bytes so far can only
+    // one go, so where the bytes so far are already a key unless more follows at once (the cases
+    // key_waits.hpp lists), a short pause means that key (Esc, Alt plus that key, F1). Anywhere else the bytes so far can only
     // be the start of something longer or a rarely typed key (Alt+[, Alt+O, a Latin-1 byte), and
     // a slow link must not split the unit, so the wait is long.
     bool short_wait;

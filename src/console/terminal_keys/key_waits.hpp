@@ -2,8 +2,10 @@
 
 namespace floyd {
 
-// How long to wait for the rest of a key: `short_ms` after a lone ESC (or ESC and a key that can
-// open a terminal string), `long_ms` anywhere else inside a unit.
+// How long to wait for the rest of a key: `short_ms` where what came so far is already a key
+// unless more follows at once (a lone ESC; ESC and a key that can open a terminal string; an
+// 8-bit string control; CSI M, the SCO layout's F1 or the start of an X10 mouse report),
+// `long_ms` anywhere else inside a unit.
 struct key_waits {
     int short_ms;
     int long_ms;
