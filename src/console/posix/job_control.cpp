@@ -1,7 +1,8 @@
 // Job control for the held terminal: from the background the terminal is not touched at all
 // until floyd is brought to the foreground, as a background read waits; a stop request gives the
 // terminal back before floyd stops, and on continuing floyd takes it again, in raw mode.
-#include "console/posix/terminal_state.hpp"
+#include "console/posix/job_control.hpp"
+#include "console/posix/signals.hpp"
 
 #include <cerrno>
 #include <cstdint>

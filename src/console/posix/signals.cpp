@@ -1,6 +1,7 @@
 // The signals that make floyd let go of the terminal: a signal that would end the process puts
 // the found mode back first, and SIGCONT takes the terminal again.
-#include "console/posix/terminal_state.hpp"
+#include "console/posix/signals.hpp"
+#include "console/posix/job_control.hpp"
 
 #include <cstddef>
 #include <iterator>

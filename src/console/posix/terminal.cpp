@@ -3,7 +3,9 @@
 // would end the process (signals.cpp), and on a request to stop (job_control.cpp).
 #include "console/posix/terminal.hpp"
 
+#include "console/posix/job_control.hpp"
 #include "console/posix/raw_mode.hpp"
+#include "console/posix/signals.hpp"
 #include "console/posix/terminal_state.hpp"
 
 #include <cerrno>

@@ -3,6 +3,7 @@
 #include "console/posix/terminal_reads.hpp"
 
 #include "console/posix/descriptor_wait.hpp"
+#include "console/posix/job_control.hpp"
 #include "console/posix/read_ahead.hpp"
 #include "console/posix/terminal_state.hpp"
 

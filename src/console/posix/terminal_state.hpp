@@ -1,6 +1,6 @@
 #pragma once
 
-// What the parts of the held terminal share (terminal.cpp, raw_mode, signals.cpp,
+// What the parts of the held terminal share (terminal.cpp, which keeps it, signals.cpp,
 // job_control.cpp, terminal_reads.cpp), and only they: this folder's own header.
 //
 // Everything the signal handlers run is async-signal-safe. Stop requests have no handler: they
@@ -61,24 +61,9 @@ inline sigset_t signal_set_of(int number) {
 // The C type by a one-word name, declared and formatted like any other type.
 using signal_action = struct sigaction;
 
-// terminal.cpp: the mode.
+// The mode, as terminal.cpp keeps it.
 mode_found mode_now(termios& now);
 bool switch_to_raw_mode();
 void put_back_found_terminal_mode();
-
-// signals.cpp.
-void set_signal_handler(int number, void (*handler)(int), signal_action* previous = nullptr);
-sigset_t job_control_signals();
-void catch_signals();
-void release_signals();
-
-// job_control.cpp.
-bool is_pty_master(int fd);
-stop_permission caller_stop_permission(const sigset_t& caller_mask);
-group_place place_of_floyd();
-bool wait_until_foreground();
-void take_terminal_again();
-bool stopped_for_background_read();
-bool obey_stop_requests();
 
 } // namespace floyd
