@@ -45,9 +45,10 @@ struct key_step {
     int result;
     // With need_more: how long to wait for the next byte. A terminal writes what one key sends in
     // one go, so where the bytes so far are already a key unless more follows at once (the cases
-    // key_waits.hpp lists), a short pause means that key (Esc, Alt plus that key, F1). Anywhere else the bytes so far can only
-    // be the start of something longer or a rarely typed key (Alt+[, Alt+O, a Latin-1 byte), and
-    // a slow link must not split the unit, so the wait is long.
+    // key_waits.hpp lists), a short pause means that key (Esc, Alt plus that key, F1). Anywhere
+    // else the bytes so far can only be the start of something longer or a rarely typed key
+    // (Alt+[, Alt+O, a Latin-1 byte), and a slow link must not split the unit, so the wait is
+    // long.
     bool short_wait;
     // False when the byte given did not belong to the key or report that just ended (a broken
     // sequence, a mouse report whose last value was one byte): it starts whatever comes next.

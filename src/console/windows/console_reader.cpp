@@ -48,7 +48,8 @@ read_progress progress_of(const console_verdict& verdict, int timeout_ms) {
 // The low half completes the character. Another key press ends it as it is (the conversion then
 // gives the code page's default character) and is itself passed over; releases between the halves
 // pass.
-bool take_low_half(const console_wait& state, const console_record& record, console_verdict& verdict) {
+bool take_low_half(const console_wait& state, const console_record& record,
+                   console_verdict& verdict) {
     if (hands_over(record) && is_low_surrogate(record.unit)) {
         const std::uint16_t pair[] = {state.high.unit, record.unit};
         verdict = judge(state.source, state.high, pair, 2);
