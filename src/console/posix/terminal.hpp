@@ -1,9 +1,7 @@
 #pragma once
 
 // The user's terminal as the POSIX key wait holds it: raw for the wait, and handed back whenever
-// floyd lets go of it (the wait's end, a stop request, a signal that would end the process). All
-// of it is in terminal.cpp, which keeps the state the signal handlers share private.
-#include "console/terminal_keys/key_reader.hpp"
+// floyd lets go of it (the wait's end, a stop request, a signal that would end the process).
 
 namespace floyd {
 
