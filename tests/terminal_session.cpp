@@ -103,8 +103,14 @@ void make_nonblocking(int fd) {
         const rlimit file_size{limit, limit};
         setrlimit(RLIMIT_FSIZE, &file_size);
     }
-    for (const int number : {SIGPIPE, SIGTTOU, SIGTTIN, SIGTSTP, SIGXFSZ}) {
-        signal(number, SIG_DFL);
+    // floyd starts with every signal at its default action, whatever this process inherited (a
+    // background job of a shell without job control ignores SIGINT and SIGQUIT, and the cases
+    // rely on their default actions), then with the ones the case ignores.
+    for (int number = 1; number < 256; ++number) {
+        signal_action current{};
+        if (sigaction(number, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+            signal(number, SIG_DFL);
+        }
     }
     for (const int number : options.ignored_signals) {
         signal(number, SIG_IGN);

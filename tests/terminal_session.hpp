@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -7,6 +8,9 @@
 #include <vector>
 
 namespace floyd_test {
+
+// The C type by a one-word name, declared and formatted like any other type.
+using signal_action = struct sigaction;
 
 struct session_options {
     std::string stdin_file;   // when set, standard input is read from this file

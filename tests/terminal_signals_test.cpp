@@ -379,8 +379,7 @@ TEST(JobControl, ATerminalThatRefusesRawModeOnContinuingEndsTheWait) {
 
 // ---- signals
 
-// The C type by a one-word name, declared and formatted like any other type.
-using signal_action = struct sigaction;
+using floyd_test::signal_action;
 
 // The signals floyd does not catch, as its README says: SIGKILL cannot be caught, and SIGPIPE and
 // SIGXFSZ are ignored, so that a closed pipe or a file-size limit is a failed write.
